@@ -1,7 +1,7 @@
 # Shared helpers for Velmora's own targets: warnings as errors, sanitizers, tests.
 
 function(velmora_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-error=deprecated-declarations)
 endfunction()
 
 # velmora_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])

@@ -37,7 +37,8 @@ public:
     virtual QCoro::Task<void> open_url(QString url) = 0;
 
     // Host events ("tray://sign-out"); the callback runs on the main thread.
-    [[nodiscard]] virtual Subscription listen(QString event, std::function<void(const QJsonValue&)> callback) = 0;
+    [[nodiscard]] virtual Subscription listen(QString event,
+                                              std::function<void(const QJsonValue&)> callback) = 0;
 };
 
 } // namespace velmora

@@ -19,7 +19,9 @@ private slots:
     {
         Store<Counter> store;
         QList<std::pair<int, int>> seen;
-        auto sub = store.subscribe([&](const Counter& next, const Counter& prev) { seen.append({next.value, prev.value}); });
+        auto sub = store.subscribe([&](const Counter& next, const Counter& prev) {
+            seen.append({next.value, prev.value});
+        });
         store.setState([](Counter& s) { s.value = 2; });
         store.setState([](Counter&) {});
         QCOMPARE(seen, (QList<std::pair<int, int>>{{2, 0}, {2, 2}}));

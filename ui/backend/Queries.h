@@ -14,7 +14,10 @@ namespace velmora {
 // Failure of a data-access operation; the message is a finished sentence for the user.
 class QueryError : public std::runtime_error {
 public:
-    explicit QueryError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit QueryError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
     const QString& message() const { return m_message; }
 
 private:

@@ -25,11 +25,20 @@ private:
 
 } // namespace
 
-QtClock::QtClock() { m_monotonic.start(); }
+QtClock::QtClock()
+{
+    m_monotonic.start();
+}
 
-qint64 QtClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+qint64 QtClock::nowMs() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
-qint64 QtClock::monotonicMs() const { return m_monotonic.elapsed(); }
+qint64 QtClock::monotonicMs() const
+{
+    return m_monotonic.elapsed();
+}
 
 std::unique_ptr<ClockTimer> QtClock::startTimer(qint64 intervalMs, bool repeating)
 {

@@ -11,8 +11,7 @@ namespace velmora {
 
 // An observable state record. setState applies a patch to a copy of the state and reports the new and the
 // previous state to every subscriber, also when the patch changed nothing.
-template <typename State>
-class Store {
+template <typename State> class Store {
 public:
     using Listener = std::function<void(const State& next, const State& previous)>;
     using Patch = std::function<void(State&)>;
