@@ -366,6 +366,20 @@ void TimeEntriesStore::removePendingRow(const QString& id)
         [&](TimeEntriesState& s) { s.pendingRows.removeIf([&](const DayRow& r) { return r.id == id; }); });
 }
 
+QCoro::Task<void> TimeEntriesStore::savePendingRow(QString id, double hours,
+                                                   std::optional<QString> description)
+{
+    const auto row = std::find_if(state().pendingRows.cbegin(), state().pendingRows.cend(),
+                                  [&](const DayRow& r) { return r.id == id; });
+    if (row == state().pendingRows.cend() || !m_getUserId())
+        co_return;
+    const Guard started = guard();
+    auto create = createEntry(row->projectId, row->taskId, row->date, hours, description);
+    co_await create;
+    if (isCurrent(started))
+        removePendingRow(id);
+}
+
 QString TimeEntriesStore::dateKeyOfDay(int dayIndex) const
 {
     return toDateKey(addDays(state().selectedWeekStart, dayIndex));

@@ -50,6 +50,9 @@ public:
     void addPendingRow(const Project& project, const Task& task, const QString& date);
     void updatePendingRow(const QString& id, const DayRowPatch& patch);
     void removePendingRow(const QString& id);
+    // Saves a pending row through createEntry; the row leaves the list once the backend has the entry, and
+    // stays as it was when the save fails (which fails as createEntry does).
+    QCoro::Task<void> savePendingRow(QString id, double hours, std::optional<QString> description);
 
     QString dateKeyOfDay(int dayIndex) const;
     QList<TimeEntry> getEntriesForDay(int dayIndex) const;
