@@ -1,0 +1,6 @@
+# The two tray synchronisers: plain C++ over the stores and the host commands.
+add_library(velmora_tray_sync STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/TrayTitleSync.cpp ${CMAKE_CURRENT_LIST_DIR}/TrayTitleSync.h
+)
+velmora_warnings(velmora_tray_sync)
+target_link_libraries(velmora_tray_sync PUBLIC velmora_core)
