@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QProcess>
 #include <QTest>
 
 #include <QCoro/QCoroSignal>
@@ -40,6 +41,21 @@ QCoro::Task<bool> writeRawBytes(QString key, QByteArray bytes)
     job.start();
     co_await qCoro(&job, &QKeychain::Job::finished);
     co_return job.error() == QKeychain::NoError;
+}
+
+// Stores a plain-text item the way another program would, with secret-tool.
+bool storeWithSecretTool(const QString& key, const QByteArray& bytes)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("store"), QStringLiteral("--label=test"), QStringLiteral("xdg:schema"),
+                QStringLiteral("org.qt.keychain"), QStringLiteral("user"), key, QStringLiteral("server"),
+                QStringLiteral("com.corvanta.velmora"), QStringLiteral("type"), QStringLiteral("plaintext")});
+    if (!tool.waitForStarted())
+        return false;
+    tool.write(bytes);
+    tool.closeWriteChannel();
+    return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // How many items the Secret Service holds for the key under our service name, locked or not.
@@ -148,6 +164,26 @@ private slots:
         const auto outcome = settle(keychain.get(key));
         QVERIFY(outcome.rejection.has_value());
         QVERIFY2(outcome.rejection->contains(QStringLiteral("UTF-8")), qPrintable(*outcome.rejection));
+    }
+
+    void plainTextItemsOfOtherProgramsAreReadStrictly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x80\x94 ok") << true;
+        QTest::newRow("not UTF-8") << QByteArray("ab\xff") << false;
+    }
+    void plainTextItemsOfOtherProgramsAreReadStrictly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        KeychainCommands keychain;
+        const QString key = freshKey();
+        QVERIFY(storeWithSecretTool(key, bytes));
+        const auto outcome = settle(keychain.get(key));
+        QCOMPARE(outcome.rejection.has_value(), !readable);
+        if (readable)
+            QCOMPARE(outcome.value.value_or(QString()).toUtf8(), bytes);
     }
 
     void itemsOfAnotherServiceAreNeverSeen()
