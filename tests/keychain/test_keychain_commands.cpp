@@ -2,6 +2,7 @@
 #include "src/keychain/KeychainCommands.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -15,6 +16,8 @@ using velmora::KeychainCommands;
 using velmora::testing::settle;
 
 namespace {
+
+const QString otherService = QStringLiteral("com.corvanta.other");
 
 std::optional<QString> getOrFail(KeychainCommands& keychain, const QString& key)
 {
@@ -77,18 +80,29 @@ int storedItemCount(const QString& key)
     return count;
 }
 
-// A key of its own for every test, so that no test sees another's items.
-QString freshKey()
-{
-    static int counter = 0;
-    return QStringLiteral("test-key-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-}
-
 } // namespace
 
 class TestKeychainCommands : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QDBusConnectionInterface* const bus = QDBusConnection::sessionBus().interface();
+        QVERIFY2(bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
+                 "needs a Secret Service: run inside dbus-run-session -- scripts/with-test-services.sh");
+    }
+
+    // Leaves nothing behind when run against a desktop's own keyring.
+    void cleanupTestCase()
+    {
+        KeychainCommands ours;
+        KeychainCommands other(otherService);
+        for (const QString& key : std::as_const(m_keys)) {
+            settle(ours.remove(key));
+            settle(other.remove(key));
+        }
+    }
+
     void missingKeyIsNullNotEmpty()
     {
         KeychainCommands keychain;
@@ -189,7 +203,7 @@ private slots:
     void itemsOfAnotherServiceAreNeverSeen()
     {
         KeychainCommands ours;
-        KeychainCommands other(QStringLiteral("com.corvanta.other"));
+        KeychainCommands other(otherService);
         const QString key = freshKey();
         setOrFail(other, key, QStringLiteral("theirs"));
         QVERIFY(!getOrFail(ours, key).has_value());
@@ -210,6 +224,17 @@ private slots:
             QVERIFY2(rejection->contains(QStringLiteral("key")), qPrintable(*rejection));
         }
     }
+
+private:
+    // A key of its own for every test, so that no test sees another's items.
+    QString freshKey()
+    {
+        m_keys.append(
+            QStringLiteral("test-key-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_keys.size()));
+        return m_keys.constLast();
+    }
+
+    QStringList m_keys;
 };
 
 QTEST_GUILESS_MAIN(TestKeychainCommands)
