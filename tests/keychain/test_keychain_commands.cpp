@@ -80,6 +80,27 @@ int storedItemCount(const QString& key)
     return count;
 }
 
+// Every key's value is the key itself. All commands are started before the first is awaited.
+QCoro::Task<void> writeAllAtOnce(KeychainCommands& keychain, QStringList keys)
+{
+    std::vector<QCoro::Task<void>> writes;
+    for (const QString& key : keys)
+        writes.push_back(keychain.set(key, key));
+    for (auto& write : writes)
+        co_await std::move(write);
+}
+
+QCoro::Task<QStringList> readAllAtOnce(KeychainCommands& keychain, QStringList keys)
+{
+    std::vector<QCoro::Task<std::optional<QString>>> reads;
+    for (const QString& key : keys)
+        reads.push_back(keychain.get(key));
+    QStringList values;
+    for (auto& read : reads)
+        values.append((co_await std::move(read)).value_or(QStringLiteral("<null>")));
+    co_return values;
+}
+
 } // namespace
 
 class TestKeychainCommands : public QObject {
@@ -211,6 +232,19 @@ private slots:
         setOrFail(ours, key, QStringLiteral("ours"));
         QCOMPARE(getOrFail(other, key), std::optional<QString>(QStringLiteral("theirs")));
         QCOMPARE(getOrFail(ours, key), std::optional<QString>(QStringLiteral("ours")));
+    }
+
+    void commandsInFlightTogetherKeepTheirOwnResults()
+    {
+        KeychainCommands keychain;
+        QStringList keys;
+        for (int i = 0; i < 4; ++i)
+            keys.append(freshKey());
+        const auto written = settle(writeAllAtOnce(keychain, keys));
+        QVERIFY2(!written.rejection, qPrintable(written.rejection.value_or(QString())));
+        const auto read = settle(readAllAtOnce(keychain, keys));
+        QVERIFY2(!read.rejection, qPrintable(read.rejection.value_or(QString())));
+        QCOMPARE(read.value, keys);
     }
 
     void emptyKeyIsRejected()
