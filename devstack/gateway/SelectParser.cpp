@@ -65,9 +65,9 @@ private:
             }
         } else {
             while (position_ < text_.size()) {
-                const char c = text_[position_];
-                if (c == ',' || c == ':' || c == '!' || c == '(' || c == ')' || c == '"' || c == '.' ||
-                    std::isspace(static_cast<unsigned char>(c)))
+                const auto c = static_cast<unsigned char>(text_[position_]);
+                // Other characters need quotes: they are operators elsewhere in the syntax.
+                if (!std::isalnum(c) && c != '_' && c != '$' && c < 0x80)
                     break;
                 name += c;
                 ++position_;

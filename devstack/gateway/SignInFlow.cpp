@@ -90,7 +90,10 @@ void SignInFlow::authorize(const httplib::Request& request, httplib::Response& r
     auto connection = pool_.acquire();
     connection->exec(std::string("delete from auth.flow_states where created_at < now() - interval '") +
                      flowLifetime + "'");
-    const std::string autoSignIn = settings_.autoSignIn();
+    std::string autoSignIn = settings_.autoSignIn();
+    // Test runs pick the account per request, leaving the shared setting alone.
+    if (config_.testMode && request.has_param("auto_sign_in"))
+        autoSignIn = request.get_param_value("auto_sign_in");
     if (!autoSignIn.empty()) {
         const PgResult user =
             connection->exec("select id::text from auth.users where email = $1", {autoSignIn});
