@@ -31,6 +31,8 @@ Gateway::Gateway(Config config)
     : config_(std::move(config)), settings_(config_), pool_(config_.pgConninfo, connectionCount),
       auth_(pool_, config_, settings_), signIn_(pool_, config_, settings_), rest_(pool_, config_)
 {
+    // Requests are small JSON bodies and forms; anything larger is refused before it is read.
+    server_.set_payload_max_length(1024 * 1024);
     addRoutes();
     if (config_.testMode)
         addTestControls();
