@@ -90,11 +90,11 @@ private slots:
         const AuthApi local(QUrl("http://127.0.0.1:54321"), QString(), clock);
         QCOMPARE(
             local.authorizeUrl("google", "http://localhost:14180/auth/callback",
-                               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuEJSstw-cM"),
+                               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"),
             QString(
                 "http://127.0.0.1:54321/auth/v1/authorize?provider=google"
                 "&redirect_to=http%3A%2F%2Flocalhost%3A14180%2Fauth%2Fcallback"
-                "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuEJSstw-cM&code_challenge_method=s256"));
+                "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=s256"));
         // Escaped as a URI component: the marks stay, reserved characters and spaces do not.
         QCOMPARE(local.authorizeUrl("a b&c", "x?y=!*'()~", "c"),
                  QString("http://127.0.0.1:54321/auth/v1/authorize?provider=a%20b%26c"
