@@ -5,7 +5,7 @@
 #include "src/host/HostCommandError.h"
 #include "ui/core/Clock.h"
 
-#include <QLoggingCategory>
+#include "SessionLog.h"
 
 #include <QCoro/QCoroFuture>
 
