@@ -454,6 +454,30 @@ private slots:
         QCOMPARE(rig.peer.requests().size(), 1);
     }
 
+    // Failures are logged; what they quote must never include a token, even a broken answer's fragment.
+    void logsCarryNoSecrets()
+    {
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { logged << message; });
+        {
+            SessionRig rig;
+            rig.storeSession(60);
+            rig.peer.enqueue(ScriptedHttpPeer::json(400, "{\"access_token\":\"at-secret-fragment"));
+            rig.start();
+            QTRY_VERIFY(rig.initialised());
+            rig.host.rejection = QStringLiteral("The keychain is locked.");
+            rig.manager->setVisible(true); // a tick and a restore that fail on the keychain
+            QTRY_COMPARE(logged.filter("Auto refresh tick failed").size(), 1);
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY(!logged.isEmpty());
+        for (const QString& line : std::as_const(logged))
+            for (const char* secret : {"at-secret", "at-old", "rt-old", "code-from-browser"})
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+    }
+
     void keychainFailuresAreThrown()
     {
         SessionRig rig;
