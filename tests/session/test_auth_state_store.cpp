@@ -1,0 +1,308 @@
+#include "SessionRig.h"
+
+#include "ui/backend/Queries.h"
+#include "ui/session/AuthStateFacade.h"
+#include "ui/session/AuthStateStore.h"
+#include "ui/session/SessionUserSource.h"
+
+#include <QSignalSpy>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const User kAda{.id = "u-1", .name = "Ada Lovelace", .email = "ada@corvanta.com"};
+
+AuthState stateOf(bool authenticated, std::optional<User> user, bool loading, std::optional<QString> error)
+{
+    AuthState state;
+    state.isAuthenticated = authenticated;
+    state.user = std::move(user);
+    state.isLoading = loading;
+    state.error = std::move(error);
+    return state;
+}
+
+// Only the user lookup is used by the auth state store.
+class ScriptedQueries final : public Queries {
+public:
+    CurrentUserLookup answer;
+    int lookups = 0;
+
+    QCoro::Task<CurrentUserLookup> currentUser() override
+    {
+        ++lookups;
+        co_return CurrentUserLookup(answer);
+    }
+    QCoro::Task<AppSettings> appSettings() override { throw QueryError("unused"); }
+    QCoro::Task<QList<Project>> projects() override { throw QueryError("unused"); }
+    QCoro::Task<QList<TimeEntry>> timeEntries(QString, QString, QString) override
+    {
+        throw QueryError("unused");
+    }
+    QCoro::Task<TimeEntry> createTimeEntry(NewTimeEntry) override { throw QueryError("unused"); }
+    QCoro::Task<TimeEntry> updateTimeEntry(QString, TimeEntryPatch) override { throw QueryError("unused"); }
+    QCoro::Task<void> deleteTimeEntry(QString) override { throw QueryError("unused"); }
+    QCoro::Task<QList<TimerRow>> startTimer(QString) override { throw QueryError("unused"); }
+    QCoro::Task<QList<TimerRow>> startNewTimer(QString, QString, QString, std::optional<QString>) override
+    {
+        throw QueryError("unused");
+    }
+    QCoro::Task<QList<TimerRow>> stopTimer(std::optional<QString>) override { throw QueryError("unused"); }
+    QCoro::Task<QList<TimerRow>> setRunningHours(QString, double) override { throw QueryError("unused"); }
+};
+
+struct StoreRig : SessionRig {
+    ScriptedQueries queries;
+    std::unique_ptr<AuthStateStore> store;
+    QList<AuthState> states;
+    Subscription watching;
+
+    void startStore()
+    {
+        start();
+        store = std::make_unique<AuthStateStore>(*manager, queries, host);
+        watching = store->subscribe([this](const AuthState& next, const AuthState&) { states << next; });
+    }
+    const AuthState& state() const { return store->state(); }
+    void answerTokenExchange() { peer.enqueue(tokenAnswer("rt-1")); }
+    void answerLogout() { peer.enqueue({.status = 204, .reason = "No Content", .headers = {}, .body = {}}); }
+};
+
+} // namespace
+
+class TestAuthStateStore : public QObject {
+    Q_OBJECT
+private slots:
+    void loginEndToEnd()
+    {
+        StoreRig rig;
+        rig.startStore();
+        rig.answerTokenExchange();
+        rig.queries.answer = {kAda, false};
+        await(rig.store->login());
+
+        QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
+        QCOMPARE(rig.states.first().isLoading, true);
+        // The listener is waiting before the browser is sent to it.
+        const auto awaitAt = rig.host.calls.indexOf("await_auth_code");
+        QVERIFY(awaitAt >= 0 && awaitAt < rig.host.calls.indexOf("open_url"));
+        QCOMPARE(rig.host.openedUrls.size(), 1);
+        QVERIFY(rig.host.openedUrls.first().startsWith(rig.api->baseUrl() +
+                                                       "/authorize?provider=google&redirect_to="));
+        QVERIFY(rig.peer.requests().first().body.startsWith(
+            "{\"auth_code\":\"code-from-browser\",\"code_verifier\":\""));
+        QCOMPARE(rig.storedRefreshToken(), std::optional<QString>("rt-1"));
+    }
+
+    // The sign-out inside the sign-in does not keep the sign-in from reporting why it failed.
+    void loginWithoutUserRowSignsOutWithItsMessage()
+    {
+        StoreRig rig;
+        rig.startStore();
+        rig.answerTokenExchange();
+        rig.answerLogout();
+        rig.queries.answer = {std::nullopt, false};
+        await(rig.store->login());
+
+        QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kNoAccess));
+        QVERIFY(!rig.host.items.contains(SessionRig::kKey));
+        QCOMPARE(rig.events.last(), QString("SIGNED_OUT"));
+        QCOMPARE(rig.peer.requests().last().target, QByteArray("/auth/v1/logout?scope=global"));
+        // The event only signed out; the attempt was still loading until it set its message.
+        QCOMPARE(rig.states.at(rig.states.size() - 2), stateOf(false, {}, true, {}));
+    }
+
+    void loginFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sessionKept");
+        QTest::newRow("browser not opened") << "open_url"
+                                            << "No application can open the address." << false;
+        QTest::newRow("listener timed out") << "await_auth_code"
+                                            << "sign-in timed out — try again" << false;
+        QTest::newRow("exchange refused") << "exchange"
+                                          << "invalid flow state, no valid flow state found" << false;
+        QTest::newRow("keychain locked") << "keychain"
+                                         << "The keychain is locked." << false;
+        QTest::newRow("backend unreachable") << "unreachable" << AuthStateStore::kBackendUnreachable << true;
+    }
+    void loginFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(bool, sessionKept);
+        StoreRig rig;
+        rig.startStore();
+        QTRY_VERIFY(rig.initialised());
+        if (failure == "open_url")
+            rig.host.openUrlRejection = message;
+        else if (failure == "await_auth_code")
+            rig.host.authCodeRejection = message;
+        else if (failure == "keychain")
+            rig.host.rejection = message;
+        else if (failure == "exchange")
+            rig.peer.enqueue(ScriptedHttpPeer::json(404, "{\"code\":\"flow_state_not_found\",\"msg\":\"" +
+                                                             message.toUtf8() + "\"}"));
+        if (failure == "unreachable") {
+            rig.answerTokenExchange();
+            rig.queries.answer = {std::nullopt, true};
+        }
+        await(rig.store->login());
+        QCOMPARE(rig.state(), stateOf(false, {}, false, message));
+        QCOMPARE(rig.host.items.contains(SessionRig::kKey), sessionKept);
+    }
+
+    void checkAuth_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("row");
+        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<bool>("sessionKept");
+        const std::optional<QString> earlier = QStringLiteral("an earlier message");
+        QTest::newRow("signed in") << true << true << false << true << std::optional<QString>() << true;
+        QTest::newRow("lost access") << true << false << false << false
+                                     << std::optional<QString>(AuthStateStore::kLostAccess) << false;
+        QTest::newRow("backend unreachable") << true << false << true << false << earlier << true;
+        QTest::newRow("no session") << false << false << false << false << earlier << false;
+    }
+    void checkAuth()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, row);
+        QFETCH(bool, unreachable);
+        QFETCH(bool, authenticated);
+        QFETCH(std::optional<QString>, error);
+        QFETCH(bool, sessionKept);
+        StoreRig rig;
+        if (stored)
+            rig.storeSession(3600);
+        rig.queries.answer = {row ? std::optional<User>(kAda) : std::nullopt, unreachable};
+        rig.answerLogout();
+        rig.startStore();
+        rig.store->setState([](AuthState& s) { s.error = QStringLiteral("an earlier message"); });
+        await(rig.store->checkAuth());
+        QCOMPARE(rig.state(), stateOf(authenticated, authenticated ? std::optional<User>(kAda) : std::nullopt,
+                                      false, error));
+        QCOMPARE(rig.host.items.contains(SessionRig::kKey), sessionKept);
+        QCOMPARE(rig.queries.lookups, stored ? 1 : 0);
+        QVERIFY(std::any_of(rig.states.begin(), rig.states.end(),
+                            [](const AuthState& s) { return s.isLoading; }));
+    }
+
+    void checkAuthEndsSignedOutWhenTheKeychainFails()
+    {
+        StoreRig rig;
+        rig.storeSession(3600);
+        rig.startStore();
+        QTRY_VERIFY(rig.initialised());
+        rig.host.rejection = QStringLiteral("The keychain is locked.");
+        await(rig.store->checkAuth());
+        QCOMPARE(rig.state(), AuthState{});
+    }
+
+    void logoutClearsTheErrorButASignedOutEventDoesNot()
+    {
+        StoreRig rig;
+        rig.storeSession(3600);
+        rig.startStore();
+        rig.store->setState([](AuthState& s) {
+            s.isAuthenticated = true;
+            s.user = kAda;
+            s.error = QStringLiteral("kept");
+        });
+        rig.answerLogout();
+        await(rig.manager->signOut()); // the session ended elsewhere
+        QCOMPARE(rig.state(), stateOf(false, {}, false, "kept"));
+
+        await(rig.store->logout());
+        QCOMPARE(rig.state(), AuthState{});
+    }
+
+    void logoutPassesKeychainFailuresOn()
+    {
+        StoreRig rig;
+        rig.startStore();
+        QTRY_VERIFY(rig.initialised());
+        rig.store->setState([](AuthState& s) { s.error = QStringLiteral("kept"); });
+        rig.host.rejection = QStringLiteral("The keychain is locked.");
+        QVERIFY_THROWS_EXCEPTION(HostCommandError, await(rig.store->logout()));
+        QCOMPARE(rig.state().error, std::optional<QString>("kept"));
+    }
+
+    void facadeMirrorsTheStore()
+    {
+        StoreRig rig;
+        rig.storeSession(3600);
+        rig.queries.answer = {kAda, false};
+        rig.startStore();
+        AuthStateFacade facade(*rig.store);
+        QSignalSpy authenticated(&facade, &AuthStateFacade::isAuthenticatedChanged);
+        QSignalSpy user(&facade, &AuthStateFacade::userChanged);
+        QSignalSpy loading(&facade, &AuthStateFacade::isLoadingChanged);
+        QSignalSpy error(&facade, &AuthStateFacade::errorChanged);
+        QSignalSpy finished(&facade, &AuthStateFacade::checkAuthFinished);
+        QCOMPARE(facade.user(), QVariantMap());
+        QCOMPARE(facade.error(), QString());
+
+        facade.checkAuth();
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(facade.isAuthenticated(), true);
+        QCOMPARE(facade.user(),
+                 (QVariantMap{{"id", "u-1"}, {"email", "ada@corvanta.com"}, {"name", "Ada Lovelace"}}));
+        QCOMPARE(facade.isLoading(), false);
+        QCOMPARE(authenticated.count(), 1);
+        QCOMPARE(user.count(), 1);
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(error.count(), 0);
+
+        rig.host.rejection = QStringLiteral("The keychain is locked.");
+        facade.logout(); // the failure is dropped, not thrown
+        QTRY_VERIFY(rig.host.calls.last().startsWith("get "));
+        QCOMPARE(facade.isAuthenticated(), true);
+        rig.host.rejection.reset();
+        rig.answerLogout();
+        facade.logout();
+        QTRY_COMPARE(facade.isAuthenticated(), false);
+        QCOMPARE(facade.user(), QVariantMap());
+    }
+
+    void userSourceReportsTheServicesUser()
+    {
+        {
+            SessionRig rig;
+            rig.storeSession(3600);
+            rig.peer.enqueue(ScriptedHttpPeer::json(200, R"({"id":"u-7","aud":"authenticated"})"));
+            rig.start();
+            SessionUserSource source(*rig.manager);
+            const AuthUserLookup lookup = await(source.getUser());
+            QCOMPARE(lookup.userId, std::optional<QString>("u-7"));
+            QVERIFY(!lookup.transportFailure);
+        }
+        {
+            SessionRig rig;
+            rig.goOffline();
+            rig.storeSession(3600);
+            rig.start();
+            SessionUserSource source(*rig.manager);
+            const AuthUserLookup lookup = await(source.getUser());
+            QVERIFY(!lookup.userId);
+            QVERIFY(lookup.transportFailure);
+        }
+        {
+            SessionRig rig; // no session at all: reached nothing, but nothing was unreachable either
+            rig.start();
+            SessionUserSource source(*rig.manager);
+            const AuthUserLookup lookup = await(source.getUser());
+            QVERIFY(!lookup.userId);
+            QVERIFY(!lookup.transportFailure);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthStateStore)
+#include "test_auth_state_store.moc"

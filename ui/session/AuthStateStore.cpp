@@ -1,0 +1,149 @@
+#include "AuthStateStore.h"
+
+#include "SessionManager.h"
+#include "src/host/HostCommands.h"
+#include "ui/backend/Queries.h"
+
+namespace velmora {
+
+namespace {
+
+// A failure "message": the error object's own, or the text of a rejected host command.
+QString messageOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HostCommandError& error) {
+        return error.text();
+    } catch (const QueryError& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    } catch (...) {
+        return AuthStateStore::kCouldNotStart;
+    }
+}
+
+} // namespace
+
+AuthStateStore::AuthStateStore(SessionManager& sessions, Queries& queries, HostCommands& host)
+    : m_sessions(sessions), m_queries(queries), m_host(host)
+{
+    // A session the manager ended itself (refused refresh, unknown user, bad stored data) signs out here too.
+    m_sessionEvents = m_sessions.onAuthStateChange([this](const QString& event, const std::optional<Json>&) {
+        if (event == SessionManager::kSignedOut)
+            setState([](AuthState& s) {
+                s.isAuthenticated = false;
+                s.user.reset();
+            });
+    });
+}
+
+void AuthStateStore::fail(const QString& message)
+{
+    setState([&](AuthState& s) {
+        s.error = message;
+        s.isAuthenticated = false;
+        s.user.reset();
+        s.isLoading = false;
+    });
+}
+
+QCoro::Task<AuthStateStore::Lookup> AuthStateStore::lookUpSignedInUser()
+{
+    const CurrentUserLookup lookup = co_await m_queries.currentUser();
+    if (lookup.user)
+        co_return Lookup{lookup.user, false};
+    // Unreachable says nothing about access: keep the session for the next check.
+    if (lookup.backendUnreachable)
+        co_return Lookup{std::nullopt, true};
+    co_await m_sessions.signOut();
+    co_return Lookup{};
+}
+
+QCoro::Task<void> AuthStateStore::login()
+{
+    setState([](AuthState& s) {
+        s.isLoading = true;
+        s.error.reset();
+    });
+    std::exception_ptr failure;
+    try {
+        const SignInStart start = co_await m_sessions.signInWithOAuth(QStringLiteral("google"), kRedirectUrl);
+        if (start.url.isEmpty()) {
+            fail(kCouldNotStart);
+            co_return;
+        }
+        // The listener must be bound before the browser can be sent to it; the task starts running here.
+        QCoro::Task<QString> authCode = m_host.await_auth_code();
+        co_await m_host.open_url(start.url);
+        const QString code = co_await std::move(authCode);
+
+        const TokenResult exchanged = co_await m_sessions.exchangeCodeForSession(code);
+        if (exchanged.error) {
+            fail(exchanged.error->message);
+            co_return;
+        }
+        const Lookup lookup = co_await lookUpSignedInUser();
+        if (!lookup.user) {
+            fail(lookup.backendUnreachable ? kBackendUnreachable : kNoAccess);
+            co_return;
+        }
+        setState([&](AuthState& s) {
+            s.isAuthenticated = true;
+            s.user = lookup.user;
+            s.isLoading = false;
+        });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        fail(messageOf(failure));
+}
+
+QCoro::Task<void> AuthStateStore::logout()
+{
+    co_await m_sessions.signOut();
+    setState([](AuthState& s) {
+        s.isAuthenticated = false;
+        s.user.reset();
+        s.error.reset();
+    });
+}
+
+QCoro::Task<void> AuthStateStore::checkAuth()
+{
+    setState([](AuthState& s) { s.isLoading = true; });
+    bool failed = false;
+    try {
+        const SessionResult session = co_await m_sessions.getSession();
+        if (!session.session) {
+            setState([](AuthState& s) {
+                s.isAuthenticated = false;
+                s.user.reset();
+                s.isLoading = false;
+            });
+            co_return;
+        }
+        const Lookup lookup = co_await lookUpSignedInUser();
+        setState([&](AuthState& s) {
+            s.isAuthenticated = lookup.user.has_value();
+            s.user = lookup.user;
+            s.isLoading = false;
+            if (lookup.user)
+                s.error.reset();
+            else if (!lookup.backendUnreachable)
+                s.error = kLostAccess;
+        });
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        setState([](AuthState& s) {
+            s.isAuthenticated = false;
+            s.user.reset();
+            s.isLoading = false;
+        });
+}
+
+} // namespace velmora
