@@ -47,7 +47,9 @@ void TrayTitleSync::update()
 QCoro::Task<void> TrayTitleSync::send(std::optional<QString> title)
 {
     try {
-        co_await m_host.set_tray_title(std::move(title));
+        // Made before it is awaited: GCC 12 mishandles temporaries inside co_await.
+        auto request = m_host.set_tray_title(std::move(title));
+        co_await request;
     } catch (const HostCommandError&) {
         // The tray is a mirror of the UI: a refused title changes nothing and the next change is sent anyway.
     }
