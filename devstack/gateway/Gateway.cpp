@@ -148,7 +148,11 @@ void Gateway::addTestControls()
 
 bool Gateway::listen()
 {
-    return server_.listen("127.0.0.1", config_.listenPort);
+    if (!server_.bind_to_port("127.0.0.1", config_.listenPort))
+        return false;
+    std::cerr << "velmora-standin: listening on http://127.0.0.1:" << config_.listenPort
+              << (config_.testMode ? " (test mode)" : "") << std::endl;
+    return server_.listen_after_bind();
 }
 
 void Gateway::stop()
