@@ -33,6 +33,8 @@ Gateway::Gateway(Config config)
 {
     // Requests are small JSON bodies and forms; anything larger is refused before it is read.
     server_.set_payload_max_length(1024 * 1024);
+    // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
+    server_.set_tcp_nodelay(true);
     addRoutes();
     if (config_.testMode)
         addTestControls();

@@ -138,8 +138,9 @@ void RestService::runAs(const Caller& caller, const std::function<bool(PgConnect
 {
     auto connection = pool_.acquire();
     Transaction transaction(*connection);
-    connection->exec(caller.signedIn ? "SET LOCAL ROLE authenticated" : "SET LOCAL ROLE anon");
-    connection->exec("SELECT set_config('request.jwt.claims', $1, true)", {caller.claims});
+    // Both settings end with the transaction; setting "role" is SET LOCAL ROLE, in the same round trip.
+    connection->exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
+                     {caller.signedIn ? "authenticated" : "anon", caller.claims});
     if (work(*connection))
         transaction.commit();
 }
