@@ -83,6 +83,40 @@ Answer readAnswer(const PgResult& result)
     return {result.text(0, 0), std::stoll(result.text(0, 1)), result.optionalText(0, 2)};
 }
 
+// The INSERT, UPDATE or DELETE of a write request, on the table aliased "target".
+std::string changeStatement(const httplib::Request& request, const TableInfo& table, SqlBuilder& builder,
+                            const std::vector<Filter>& filters)
+{
+    const std::string target = SqlBuilder::tableName(table) + " AS target";
+    if (request.method == "POST" || request.method == "PATCH") {
+        const nlohmann::json body = parseBody(request);
+        std::string columns;
+        std::string values;
+        for (const auto& item : body.items()) {
+            if (!table.hasColumn(item.key()))
+                throw RestFailure({400, "PGRST204",
+                                   "Could not find the '" + item.key() + "' column of '" + table.name +
+                                       "' in the schema cache",
+                                   std::nullopt, std::nullopt});
+            const std::string column = quoteIdentifier(item.key());
+            columns += (columns.empty() ? "" : ", ") + column;
+            values += (values.empty() ? "" : ", ") +
+                      (request.method == "POST" ? "r." + column : column + " = r." + column);
+        }
+        if (columns.empty()) {
+            if (request.method == "PATCH")
+                throw RestFailure({400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt});
+            return "INSERT INTO " + target + " DEFAULT VALUES";
+        }
+        const std::string record = builder.bodyRecord(table, body.dump());
+        if (request.method == "POST")
+            return "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + record + " r";
+        return "UPDATE " + target + " SET " + values + " FROM " + record + " r" +
+               builder.whereClause(table, "target", filters);
+    }
+    return "DELETE FROM " + target + builder.whereClause(table, "target", filters);
+}
+
 } // namespace
 
 RestService::RestService(ConnectionPool& pool, const Config& config) : pool_(pool), config_(config) {}
@@ -189,38 +223,7 @@ void RestService::table(const httplib::Request& request, httplib::Response& resp
         if (request.method == "GET") {
             statement = builder.answerQuery(table, SqlBuilder::tableName(table), select, filters, order);
         } else {
-            std::string change;
-            const std::string target = SqlBuilder::tableName(table) + " AS target";
-            if (request.method == "POST" || request.method == "PATCH") {
-                const nlohmann::json body = parseBody(request);
-                std::string columns;
-                std::string values;
-                for (const auto& item : body.items()) {
-                    if (!table.hasColumn(item.key()))
-                        throw RestFailure({400, "PGRST204",
-                                           "Could not find the '" + item.key() + "' column of '" +
-                                               table.name + "' in the schema cache",
-                                           std::nullopt, std::nullopt});
-                    const std::string column = quoteIdentifier(item.key());
-                    columns += (columns.empty() ? "" : ", ") + column;
-                    values += (values.empty() ? "" : ", ") +
-                              (request.method == "POST" ? "r." + column : column + " = r." + column);
-                }
-                const std::string record = builder.bodyRecord(table, body.dump());
-                if (request.method == "POST") {
-                    change = columns.empty() ? "INSERT INTO " + target + " DEFAULT VALUES"
-                                             : "INSERT INTO " + target + " (" + columns + ") SELECT " +
-                                                   values + " FROM " + record + " r";
-                } else {
-                    if (columns.empty())
-                        throw RestFailure(
-                            {400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt});
-                    change = "UPDATE " + target + " SET " + values + " FROM " + record + " r" +
-                             builder.whereClause(table, "target", filters);
-                }
-            } else {
-                change = "DELETE FROM " + target + builder.whereClause(table, "target", filters);
-            }
+            const std::string change = changeStatement(request, table, builder, filters);
             if (representation || object) {
                 for (const auto& term : order)
                     builder.checkColumn(table, term.column);

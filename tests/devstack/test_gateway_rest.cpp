@@ -382,6 +382,10 @@ private slots:
             << QByteArray("GET") << "/rest/v1/TimeEntry?date=eq.31.02.x" << QByteArray() << 400 << "22007";
         QTest::newRow("body not an object")
             << QByteArray("POST") << "/rest/v1/TimeEntry" << QByteArray("[1") << 400 << "PGRST102";
+        QTest::newRow("empty insert")
+            << QByteArray("POST") << "/rest/v1/TimeEntry?select=id" << QByteArray("{}") << 400 << "23502";
+        QTest::newRow("empty update")
+            << QByteArray("PATCH") << "/rest/v1/TimeEntry?id=eq.x" << QByteArray("{}") << 400 << "PGRST102";
         QTest::newRow("unknown function")
             << QByteArray("POST") << "/rest/v1/rpc/no_such_function" << QByteArray("{}") << 404 << "PGRST202";
         QTest::newRow("unknown argument") << QByteArray("POST") << "/rest/v1/rpc/start_timer"
