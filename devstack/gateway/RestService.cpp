@@ -50,7 +50,7 @@ bool wantsRepresentation(const httplib::Request& request)
 RestError notOneRow(long long rows)
 {
     return {406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
-            "The result contains " + std::to_string(rows) + " rows", std::nullopt};
+            std::string("The result contains ").append(std::to_string(rows)).append(" rows"), std::nullopt};
 }
 
 nlohmann::json parseBody(const httplib::Request& request)
@@ -256,9 +256,11 @@ void RestService::table(const httplib::Request& request, httplib::Response& resp
                 response.set_content(answer.array, jsonType);
             }
             if (request.method == "GET")
-                response.set_header("Content-Range", answer.rows == 0
-                                                         ? std::string("*/*")
-                                                         : "0-" + std::to_string(answer.rows - 1) + "/*");
+                response.set_header(
+                    "Content-Range",
+                    answer.rows == 0
+                        ? std::string("*/*")
+                        : std::string("0-").append(std::to_string(answer.rows - 1)).append("/*"));
             return true;
         });
     });

@@ -124,8 +124,8 @@ private slots:
             const QString id = m_fixture->newId();
             sql.exec("insert into public.\"Task\" (id, name, \"isActive\", \"sortOrder\", \"projectId\") "
                      "values ($1, $2, $3, $4, $5)",
-                     {id.toStdString(), "Task " + std::to_string(order), active ? "true" : "false",
-                      std::to_string(order), m_project.toStdString()});
+                     {id.toStdString(), std::string("Task ").append(std::to_string(order)),
+                      active ? "true" : "false", std::to_string(order), m_project.toStdString()});
             m_tasks << id;
         }
         m_adaFirst = addEntry(m_ada, "2031-03-03", "2031-03-03T10:00:00Z", "1.5");
