@@ -16,6 +16,11 @@ void registerDBusTrayTypes()
     qDBusRegisterMetaType<DBusMenuItemKeysList>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<DBusMenuEventList>();
+    // QtDBus finds signal and slot parameter types by their spelled names.
+    qRegisterMetaType<DBusImageList>("velmora::DBusImageList");
+    qRegisterMetaType<DBusMenuItemList>("velmora::DBusMenuItemList");
+    qRegisterMetaType<DBusMenuItemKeysList>("velmora::DBusMenuItemKeysList");
+    qRegisterMetaType<DBusMenuEventList>("velmora::DBusMenuEventList");
 }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusImage& image)
