@@ -15,8 +15,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <memory>
 
@@ -40,6 +44,7 @@ struct Host {
     StatusNotifierItem item{QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker")};
     TrayState state{&item, TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
     QList<QUrl> opened;
+    bool browserStarts = true;
     TrayMenuActions actions{menu,
                             state,
                             popover,
@@ -47,7 +52,7 @@ struct Host {
                             QUrl(QStringLiteral("https://velmora.example")),
                             [this](const QUrl& address) {
                                 opened.append(address);
-                                return true;
+                                return browserStarts;
                             }};
     TrayCommands commands{state};
 
@@ -66,6 +71,38 @@ public:
     QList<QDBusMessage> messages;
 public slots:
     void record(const QDBusMessage& message) { messages.append(message); }
+};
+
+// Collects what is written to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
 };
 
 template <typename T> T fromDBus(const QVariant& value)
@@ -296,6 +333,19 @@ private slots:
     {
         clickMenuItem(1);
         QTRY_COMPARE(host->opened, QList<QUrl>{QUrl(QStringLiteral("https://velmora.example"))});
+    }
+
+    void openVelmoraReportsABrowserThatDoesNotStart()
+    {
+        host->browserStarts = false;
+        StandardErrorCapture errors;
+        clickMenuItem(1);
+        QTRY_COMPARE(host->opened.size(), 1);
+        QCOMPARE(errors.text(),
+                 QByteArrayLiteral("velmora: could not open https://velmora.example: no web browser "
+                                   "could be started for it\n"));
+        // The tray goes on.
+        QCOMPARE(itemProperty("Status"), QVariant(QStringLiteral("Active")));
     }
 
     void titleBecomesTheLabel_data()
