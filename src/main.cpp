@@ -1,13 +1,16 @@
 // Composition root: owns every long-lived object of the program and wires them together.
 
+#include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/Diagnostics.h"
 #include "src/host/ExitRequests.h"
+#include "src/host/HostBridge.h"
 #include "src/host/HostConfiguration.h"
 #include "src/host/HostEvents.h"
 #include "src/host/PopoverWindow.h"
 #include "src/host/TrayIconFactory.h"
 #include "src/host/TrayMenuActions.h"
 #include "src/host/TrayState.h"
+#include "src/keychain/KeychainCommands.h"
 #include "ui/core/QtClock.h"
 
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QDesktopServices>
 
 #include <exception>
+#include <memory>
 
 using namespace velmora;
 
@@ -39,6 +43,9 @@ int main(int argc, char* argv[])
         ExitRequests exitRequests;
         QtClock clock;
         HostEvents hostEvents;
+        const auto openInBrowser = [](const QUrl& address) {
+            return QDesktopServices::openUrl(address);
+        };
 
         PopoverWindow popover(clock);
 
@@ -47,12 +54,24 @@ int main(int argc, char* argv[])
             createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"));
         const TrayState trayState{trayIcon.get(), TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
         TrayMenuActions menuActions(menu, trayState, popover, hostEvents, QUrl(configuration.webAppUrl),
-                                    [](const QUrl& address) { return QDesktopServices::openUrl(address); });
+                                    openInBrowser);
         popover.attachFocusLossHandler();
         QObject::connect(trayIcon.get(), &TrayIcon::activated, &popover,
                          [&popover, &trayState](QPoint point) { popover.toggle(*trayState.tray, point); });
 
+        // From here on a failure is painted into the popover: the tray works, so the user sees it and can
+        // quit.
+        std::unique_ptr<KeychainCommands> keychain;
+        std::unique_ptr<AuthCodeListener> authCodes;
+        std::unique_ptr<HostBridge> hostBridge;
         try {
+            keychain = std::make_unique<KeychainCommands>(configuration.applicationId);
+            authCodes =
+                std::make_unique<AuthCodeListener>([&popover] { popover.showAndFocusWithoutMoving(); });
+            hostBridge = std::make_unique<HostBridge>(trayState, hostEvents, *keychain, *authCodes,
+                                                      SignInAddressAllowList(configuration.hostedDomain),
+                                                      openInBrowser);
+            // The one place where the UI is mounted into the popover.
             popover.mountRoot(rootDocument);
         } catch (const std::exception& error) {
             popover.paintStartupFailure(QString::fromUtf8(error.what()));

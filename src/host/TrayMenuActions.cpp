@@ -8,8 +8,8 @@ namespace velmora {
 
 TrayMenuActions::TrayMenuActions(TrayMenu& menu, const TrayState& tray, PopoverWindow& popover,
                                  HostEvents& events, QUrl webAppAddress, UrlOpener openUrl)
-    : QObject(&menu), m_tray(tray), m_popover(popover), m_events(events),
-      m_webAppAddress(std::move(webAppAddress)), m_openUrl(std::move(openUrl))
+    : m_tray(tray), m_popover(popover), m_events(events), m_webAppAddress(std::move(webAppAddress)),
+      m_openUrl(std::move(openUrl))
 {
     connect(&menu, &TrayMenu::chosen, this, &TrayMenuActions::handle);
 }
