@@ -2,6 +2,7 @@
 
 #include "Diagnostics.h"
 #include "PopoverPlacement.h"
+#include "X11WindowHints.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -131,6 +132,7 @@ void PopoverWindow::placeUnder(const TrayIcon& tray)
 void PopoverWindow::showAndFocus()
 {
     m_hiddenByFocusLossAtMs.reset();
+    keepOutOfTaskbarAndPager(m_view);
     m_view.show();
     m_view.raise();
     m_view.requestActivate();

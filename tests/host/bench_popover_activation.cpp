@@ -10,6 +10,7 @@
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -20,6 +21,23 @@
 
 using namespace velmora;
 using namespace velmora::testing;
+
+namespace {
+
+// Resident memory of this process in kilobytes, from the kernel's status file.
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace
 
 class BenchPopoverActivation : public QObject {
     Q_OBJECT
@@ -39,6 +57,7 @@ private slots:
         int frames = 0;
         connect(&popover.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
 
+        const long firstRss = residentKilobytes();
         QList<double> firstFrameMs;
         int totalFrames = 0;
         for (int round = 0; round < 20; ++round) {
@@ -71,6 +90,8 @@ private slots:
             qPrintable(QGuiApplication::platformName()), firstFrameMs.at(firstFrameMs.size() / 2),
             firstFrameMs.first(), firstFrameMs.last(), static_cast<long long>(firstFrameMs.size()),
             double(totalFrames) / firstFrameMs.size());
+        std::printf("resident memory: %ld kB before the first opening, %ld kB after %lld openings\n",
+                    firstRss, residentKilobytes(), static_cast<long long>(firstFrameMs.size()));
     }
 };
 
