@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace velmora::testing;
@@ -58,6 +59,20 @@ private slots:
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
         QCOMPARE(errors.count(exitLine), 1);
+    }
+
+    void withoutATrayStartUpEnds()
+    {
+        // No watcher on the bus, and no system tray on the offscreen platform.
+        QProcess velmora;
+        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        QVERIFY(velmora.waitForFinished(20'000));
+        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(velmora.exitCode(), 1);
+        const QList<QByteArray> lines = velmora.readAllStandardError().split('\n');
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
+            return line.startsWith("velmora: could not start: this desktop has no tray");
+        }));
     }
 };
 

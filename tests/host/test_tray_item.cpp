@@ -238,6 +238,25 @@ private slots:
         QCOMPARE(aboutToShow.arguments(), QVariantList{false});
     }
 
+    void menuAnswersEventGroupsAndPropertyFilters()
+    {
+        DBusMenuEventList events{{1, QStringLiteral("clicked"), QDBusVariant(QString()), 0},
+                                 {99, QStringLiteral("clicked"), QDBusVariant(QString()), 0}};
+        const QDBusMessage reply = panel->call(service(), menuPath, menuInterface,
+                                               QStringLiteral("EventGroup"), {QVariant::fromValue(events)});
+        QCOMPARE(qdbus_cast<QList<int>>(reply.arguments().value(0).value<QDBusArgument>()), QList<int>{99});
+        QTRY_COMPARE(host->opened.size(), 1);
+
+        const QDBusMessage labels =
+            panel->call(service(), menuPath, menuInterface, QStringLiteral("GetLayout"),
+                        {0, -1, QStringList{QStringLiteral("label")}});
+        const auto root = qdbus_cast<DBusMenuLayoutItem>(labels.arguments().value(1).value<QDBusArgument>());
+        QCOMPARE(root.children.size(), 4);
+        QCOMPARE(root.children.at(1).properties,
+                 (QVariantMap{{QStringLiteral("label"), QStringLiteral("Sign out")}}));
+        QCOMPARE(root.children.at(2).properties, QVariantMap());
+    }
+
     void signedInStateEnablesSignOut()
     {
         SignalRecorder updates;
