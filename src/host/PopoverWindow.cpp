@@ -1,0 +1,158 @@
+#include "PopoverWindow.h"
+
+#include "Diagnostics.h"
+#include "PopoverPlacement.h"
+#include "X11WindowHints.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QThread>
+
+namespace velmora {
+
+namespace {
+
+// A click on the icon arrives after the focus loss it causes; within this time it only closes.
+constexpr qint64 clickAfterFocusLossMs = 300;
+
+const QUrl failurePainter(QStringLiteral("qrc:/velmora/host/qml/StartupFailure.qml"));
+
+std::vector<PlacementScreen> placementScreens()
+{
+    std::vector<PlacementScreen> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back({screen->geometry(), screen->availableGeometry(), 1.0});
+    return screens;
+}
+
+// Panels report click points in device pixels; windows are placed in Qt's scaled coordinates, which keep
+// each screen's origin.
+QPoint fromDevicePixels(const QPoint& point)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect device(logical.topLeft(), logical.size() * ratio);
+        if (device.contains(point))
+            return logical.topLeft() + (point - logical.topLeft()) / ratio;
+    }
+    return point;
+}
+
+} // namespace
+
+PopoverWindow::PopoverWindow(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
+{
+    m_view.setTitle(QStringLiteral("Velmora"));
+    m_view.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    m_view.setMinimumSize(size);
+    m_view.setMaximumSize(size);
+    m_view.resize(size);
+    m_view.setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view.setColor(Qt::white);
+}
+
+void PopoverWindow::attachFocusLossHandler()
+{
+    connect(&m_view, &QWindow::activeChanged, this, &PopoverWindow::onActiveChanged, Qt::UniqueConnection);
+}
+
+bool PopoverWindow::mountRoot(const QUrl& source, const QVariantMap& initialProperties)
+{
+    m_view.setInitialProperties(initialProperties);
+    m_view.setSource(source);
+    if (m_view.status() != QQuickView::Ready || !m_view.rootObject()) {
+        QStringList lines;
+        for (const QQmlError& error : m_view.errors())
+            lines.append(error.toString());
+        paintStartupFailure(lines.isEmpty() ? QStringLiteral("Unknown error")
+                                            : lines.join(QLatin1Char('\n')));
+        return false;
+    }
+    m_mounted = true;
+    return true;
+}
+
+void PopoverWindow::paintStartupFailure(const QString& message)
+{
+    writeDiagnostic(QStringLiteral("failed to start: ") + message);
+    if (m_mounted || m_failurePainted)
+        return;
+    m_failurePainted = true;
+    QQmlComponent painter(m_view.engine(), failurePainter);
+    QObject* block = painter.createWithInitialProperties({{QStringLiteral("message"), message}});
+    auto* item = qobject_cast<QQuickItem*>(block);
+    if (!item) {
+        delete block;
+        writeDiagnostic(QStringLiteral("could not paint the start-up failure: ") + painter.errorString());
+        return;
+    }
+    item->setParent(m_view.contentItem());
+    item->setParentItem(m_view.contentItem());
+}
+
+void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
+{
+    if (!clickPoint.isNull())
+        m_lastClickPoint = fromDevicePixels(clickPoint);
+    if (m_view.isVisible()) {
+        m_view.hide();
+        return;
+    }
+    if (m_hiddenByFocusLossAtMs && m_clock.monotonicMs() - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs) {
+        // This click took the focus away: the user meant to close the popover, which has happened.
+        m_hiddenByFocusLossAtMs.reset();
+        return;
+    }
+    showPopover(tray);
+}
+
+void PopoverWindow::showPopover(const TrayIcon& tray)
+{
+    placeUnder(tray);
+    showAndFocus();
+}
+
+void PopoverWindow::placeUnder(const TrayIcon& tray)
+{
+    PlacementRequest request;
+    request.iconRectangle = tray.rectangle();
+    request.clickPoint = m_lastClickPoint;
+    request.cursorPosition = QCursor::pos();
+    request.screens = placementScreens();
+    request.popoverSize = size;
+    if (const auto position = popoverPosition(request))
+        m_view.setPosition(*position);
+}
+
+void PopoverWindow::showAndFocus()
+{
+    m_hiddenByFocusLossAtMs.reset();
+    keepOutOfTaskbarAndPager(m_view);
+    m_view.show();
+    m_view.raise();
+    m_view.requestActivate();
+}
+
+void PopoverWindow::showAndFocusWithoutMoving()
+{
+    if (QThread::currentThread() == thread()) {
+        showAndFocus();
+        return;
+    }
+    QMetaObject::invokeMethod(this, &PopoverWindow::showAndFocus, Qt::BlockingQueuedConnection);
+}
+
+void PopoverWindow::onActiveChanged()
+{
+    if (m_view.isActive() || !m_view.isVisible())
+        return;
+    m_hiddenByFocusLossAtMs = m_clock.monotonicMs();
+    m_view.hide();
+}
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TrayIcon.h"
+#include "ui/core/Clock.h"
+
+#include <QQuickView>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace velmora {
+
+// The popover: the program's only window, a frameless always-on-top panel of 380 × 520 points under the
+// tray icon. Created hidden, hidden again whenever it loses focus, never destroyed before the process ends.
+class PopoverWindow : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QSize size{380, 520};
+
+    explicit PopoverWindow(const Clock& clock, QObject* parent = nullptr);
+
+    QQuickView& window() { return m_view; }
+    bool isVisible() const { return m_view.isVisible(); }
+
+    // From now on the popover hides whenever it loses focus.
+    void attachFocusLossHandler();
+
+    // Loads the root QML document into the popover. A load error is painted as a start-up failure.
+    bool mountRoot(const QUrl& source, const QVariantMap& initialProperties = {});
+    bool isMounted() const { return m_mounted; }
+
+    // Paints "Velmora failed to start." and the message into the popover and writes it to standard error.
+    // Only the first failure before the root is mounted is painted; later ones are only written.
+    void paintStartupFailure(const QString& message);
+    bool hasPaintedFailure() const { return m_failurePainted; }
+
+    // A left click on the icon: hides a visible popover, else shows it under the icon.
+    void toggle(const TrayIcon& tray, QPoint clickPoint);
+    // Places the popover under the icon, shows it and gives it focus.
+    void showPopover(const TrayIcon& tray);
+    // Shows and focuses the popover where it is; may be called from any thread.
+    void showAndFocusWithoutMoving();
+
+private:
+    void placeUnder(const TrayIcon& tray);
+    void showAndFocus();
+    void onActiveChanged();
+
+    const Clock& m_clock;
+    QQuickView m_view;
+    bool m_mounted = false;
+    bool m_failurePainted = false;
+    // Where the panel last said the icon was clicked, in window coordinates.
+    std::optional<QPoint> m_lastClickPoint;
+    // When focus loss last hid the popover.
+    std::optional<qint64> m_hiddenByFocusLossAtMs;
+};
+
+} // namespace velmora

@@ -1,0 +1,74 @@
+#include "TrayIconArtwork.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace velmora {
+
+namespace {
+
+const QString glyphResource = QStringLiteral(":/velmora/host/icons/velmora-symbolic.svg");
+
+QString folderTemplate()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/velmora-tray-XXXXXX");
+}
+
+void copyGlyph(const QString& folder)
+{
+    QFile glyph(glyphResource);
+    if (!glyph.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the tray glyph is missing from the program");
+    const QByteArray svg = glyph.readAll();
+    // Directly in the theme path and where theme lookups search, as panels differ.
+    for (const QString& dir : {folder, folder + QStringLiteral("/hicolor/scalable/apps")}) {
+        QDir().mkpath(dir);
+        QFile out(dir + QStringLiteral("/velmora-symbolic.svg"));
+        if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size())
+            throw std::runtime_error("could not write the tray glyph to " + out.fileName().toStdString() +
+                                     ": " + out.errorString().toStdString());
+    }
+}
+
+} // namespace
+
+DBusImage renderTrayGlyph(int size)
+{
+    QSvgRenderer renderer(glyphResource);
+    if (!renderer.isValid())
+        throw std::runtime_error("the tray glyph cannot be drawn");
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    }
+    DBusImage result{size, size, QByteArray(size * size * 4, Qt::Uninitialized)};
+    auto* out = reinterpret_cast<uchar*>(result.pixels.data());
+    for (int y = 0; y < size; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < size; ++x, out += 4)
+            qToBigEndian<quint32>(line[x], out);
+    }
+    return result;
+}
+
+TrayIconArtwork::TrayIconArtwork() : m_folder(folderTemplate()), m_pixmap(renderTrayGlyph(106))
+{
+    if (!m_folder.isValid())
+        throw std::runtime_error("could not create a folder for the tray glyph: " +
+                                 m_folder.errorString().toStdString());
+    copyGlyph(m_folder.path());
+}
+
+} // namespace velmora

@@ -1,0 +1,90 @@
+// Composition root: owns every long-lived object of the program and wires them together.
+
+#include "src/auth_listener/AuthCodeListener.h"
+#include "src/host/Diagnostics.h"
+#include "src/host/ExitRequests.h"
+#include "src/host/HostBridge.h"
+#include "src/host/HostConfiguration.h"
+#include "src/host/HostEvents.h"
+#include "src/host/PopoverWindow.h"
+#include "src/host/TrayIconFactory.h"
+#include "src/host/TrayMenuActions.h"
+#include "src/host/TrayState.h"
+#include "src/keychain/KeychainCommands.h"
+#include "ui/core/QtClock.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QQuickWindow>
+
+#include <exception>
+#include <memory>
+
+using namespace velmora;
+
+namespace {
+
+const QUrl rootDocument(QStringLiteral("qrc:/velmora/host/qml/StartRoot.qml"));
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const HostConfiguration configuration;
+    QApplication::setApplicationName(configuration.productName);
+    QApplication::setApplicationVersion(configuration.version);
+    QApplication::setOrganizationDomain(QStringLiteral("corvanta.com"));
+    QApplication::setDesktopFileName(configuration.applicationId);
+    // The popover is small and mostly still: Qt Quick's software renderer opens it faster than a GL context
+    // and needs about a third of the memory. QT_QUICK_BACKEND still chooses another.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    // Hiding the popover must not end the program: only an exit request does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    try {
+        ExitRequests exitRequests;
+        QtClock clock;
+        HostEvents hostEvents;
+        const auto openInBrowser = [](const QUrl& address) {
+            return QDesktopServices::openUrl(address);
+        };
+
+        PopoverWindow popover(clock);
+
+        TrayMenu menu(velmoraTrayMenuItems());
+        const std::unique_ptr<TrayIcon> trayIcon =
+            createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"));
+        const TrayState trayState{trayIcon.get(), TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
+        TrayMenuActions menuActions(menu, trayState, popover, hostEvents, QUrl(configuration.webAppUrl),
+                                    openInBrowser);
+        popover.attachFocusLossHandler();
+        QObject::connect(trayIcon.get(), &TrayIcon::activated, &popover,
+                         [&popover, &trayState](QPoint point) { popover.toggle(*trayState.tray, point); });
+
+        // From here on a failure is painted into the popover: the tray works, so the user sees it and can
+        // quit.
+        std::unique_ptr<KeychainCommands> keychain;
+        std::unique_ptr<AuthCodeListener> authCodes;
+        std::unique_ptr<HostBridge> hostBridge;
+        try {
+            keychain = std::make_unique<KeychainCommands>(configuration.applicationId);
+            authCodes =
+                std::make_unique<AuthCodeListener>([&popover] { popover.showAndFocusWithoutMoving(); });
+            hostBridge = std::make_unique<HostBridge>(trayState, hostEvents, *keychain, *authCodes,
+                                                      SignInAddressAllowList(configuration.hostedDomain),
+                                                      openInBrowser);
+            // The one place where the UI is mounted into the popover.
+            popover.mountRoot(rootDocument);
+        } catch (const std::exception& error) {
+            popover.paintStartupFailure(QString::fromUtf8(error.what()));
+        }
+
+        return QApplication::exec();
+    } catch (const std::exception& error) {
+        writeDiagnostic(QStringLiteral("could not start: ") + QString::fromUtf8(error.what()));
+        return 1;
+    }
+}

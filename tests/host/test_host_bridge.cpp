@@ -1,0 +1,173 @@
+#include "src/auth_listener/AuthCodeListener.h"
+#include "src/host/HostBridge.h"
+#include "src/host/PopoverWindow.h"
+#include "src/keychain/KeychainCommands.h"
+#include "tests/support/ManualClock.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// A tray that only remembers its title.
+class RecordingTray : public TrayIcon {
+public:
+    void setTitle(const QString& title) override { m_title = title; }
+    QString title() const override { return m_title; }
+    std::optional<QRect> rectangle() const override { return std::nullopt; }
+
+private:
+    QString m_title;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct Outcome {
+    bool done = false;
+    std::optional<QString> rejection;
+};
+
+template <typename T> QCoro::Task<void> settle(QCoro::Task<T> task, Outcome* outcome)
+{
+    try {
+        co_await std::move(task);
+    } catch (const HostCommandError& error) {
+        outcome->rejection = error.text();
+    }
+    outcome->done = true;
+}
+
+// The command's rejection text, or nothing when it succeeded.
+template <typename T> std::optional<QString> rejectionOf(QCoro::Task<T> task)
+{
+    Outcome outcome;
+    auto settling = settle(std::move(task), &outcome);
+    if (!QTest::qWaitFor([&] { return outcome.done; }))
+        return QStringLiteral("(still running)");
+    return outcome.rejection;
+}
+
+} // namespace
+
+class TestHostBridge : public QObject {
+    Q_OBJECT
+
+    const quint16 port = freePort();
+    ManualClock clock;
+    PopoverWindow popover{clock};
+    RecordingTray tray;
+    TrayMenu menu{velmoraTrayMenuItems()};
+    TrayState state{&tray, TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
+    HostEvents events;
+    KeychainCommands keychain{QStringLiteral("com.corvanta.velmora.test-host-bridge")};
+    AuthCodeListener authCodes{[this] { popover.showAndFocusWithoutMoving(); },
+                               AuthCodeListener::Options{port}};
+    QList<QUrl> opened;
+    bool browserStarts = true;
+    HostBridge bridge{state,
+                      events,
+                      keychain,
+                      authCodes,
+                      SignInAddressAllowList(QStringLiteral("supabase.co")),
+                      [this](const QUrl& address) {
+                          opened.append(address);
+                          return browserStarts;
+                      }};
+
+private slots:
+    void init()
+    {
+        opened.clear();
+        browserStarts = true;
+    }
+
+    void trayCommandsChangeTheTray()
+    {
+        QCoro::waitFor(bridge.set_tray_title(QStringLiteral("1:15")));
+        QCOMPARE(tray.title(), QStringLiteral("1:15 "));
+        QCoro::waitFor(bridge.set_tray_signed_in(true));
+        QVERIFY(menu.isEnabled(QStringLiteral("sign-out")));
+        // Signing out in the menu leaves the title alone; only the title command clears it.
+        QCoro::waitFor(bridge.set_tray_signed_in(false));
+        QVERIFY(!menu.isEnabled(QStringLiteral("sign-out")));
+        QCOMPARE(tray.title(), QStringLiteral("1:15 "));
+        QCoro::waitFor(bridge.set_tray_title(std::nullopt));
+        QCOMPARE(tray.title(), QString());
+    }
+
+    void opensOnlyAllowedAddresses()
+    {
+        const QString allowed = QStringLiteral("http://localhost:54321/auth/v1/authorize?provider=google");
+        QCOMPARE(rejectionOf(bridge.open_url(allowed)), std::nullopt);
+        QCOMPARE(opened, QList<QUrl>{QUrl(allowed)});
+
+        const auto refused =
+            rejectionOf(bridge.open_url(QStringLiteral("http://localhost:54322/auth/v1/authorize?x=1")));
+        QVERIFY(refused && !refused->isEmpty());
+        QCOMPARE(opened.size(), 1);
+    }
+
+    void aBrowserThatDoesNotStartRejects()
+    {
+        browserStarts = false;
+        const auto rejection = rejectionOf(
+            bridge.open_url(QStringLiteral("https://abc.supabase.co/auth/v1/authorize?provider=google")));
+        QVERIFY(rejection && !rejection->isEmpty());
+    }
+
+    void listenersHearEventsUntilTheyUnsubscribe()
+    {
+        int heard = 0;
+        Subscription subscription =
+            bridge.listen(QStringLiteral("tray://sign-out"), [&](const QJsonValue&) { ++heard; });
+        events.emitEvent(QStringLiteral("tray://sign-out"), QJsonValue::Null);
+        events.emitEvent(QStringLiteral("tray://other"), QJsonValue::Null);
+        QCOMPARE(heard, 1);
+        subscription.reset();
+        events.emitEvent(QStringLiteral("tray://sign-out"), QJsonValue::Null);
+        QCOMPARE(heard, 1);
+    }
+
+    void keychainCommandsReachTheKeychain()
+    {
+        const QString key = QStringLiteral("bridge-item");
+        QCoro::waitFor(bridge.keychain_set(key, QStringLiteral("value one")));
+        QCOMPARE(QCoro::waitFor(bridge.keychain_get(key)),
+                 std::optional<QString>(QStringLiteral("value one")));
+        QCoro::waitFor(bridge.keychain_delete(key));
+        QCOMPARE(QCoro::waitFor(bridge.keychain_get(key)), std::optional<QString>());
+    }
+
+    void awaitAuthCodeShowsThePopoverWhereItWas()
+    {
+        popover.window().setPosition(123, 45);
+        QCoro::Task<QString> code = bridge.await_auth_code();
+        QTcpSocket browser;
+        for (int attempt = 0; attempt < 100 && browser.state() != QAbstractSocket::ConnectedState;
+             ++attempt) {
+            browser.abort();
+            browser.connectToHost(QHostAddress::LocalHost, port);
+            browser.waitForConnected(100);
+        }
+        QCOMPARE(browser.state(), QAbstractSocket::ConnectedState);
+        browser.write("GET /auth/callback?code=abc HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        browser.flush();
+        QCOMPARE(QCoro::waitFor(std::move(code)), QStringLiteral("abc"));
+        QVERIFY(popover.isVisible());
+        QCOMPARE(popover.window().position(), QPoint(123, 45));
+    }
+};
+
+QTEST_MAIN(TestHostBridge)
+#include "test_host_bridge.moc"
