@@ -46,7 +46,7 @@ public:
     }
     bool done() const { return m_state->done; }
     const OutcomeState<T>& state() const { return *m_state; }
-    const T& value() const { return *m_state->value; }
+    decltype(auto) value() const { return (*m_state->value); }
 
 private:
     std::shared_ptr<OutcomeState<T>> m_state;
