@@ -40,15 +40,22 @@ QCoro::Task<AuthUserLookup> readyLookup(AuthUserLookup lookup)
     co_return lookup;
 }
 
+QCoro::Task<AuthUserLookup> failingLookup()
+{
+    throw std::runtime_error("keychain locked");
+    co_return AuthUserLookup{};
+}
+
 // Stands in for the session manager, which reports who the auth service says is signed in.
 class AuthUsersStub final : public AuthUserSource {
 public:
     AuthUserLookup answer{.userId = QStringLiteral("u-1")};
+    bool fails = false;
     int calls = 0;
     QCoro::Task<AuthUserLookup> getUser() override
     {
         ++calls;
-        return readyLookup(answer);
+        return fails ? failingLookup() : readyLookup(answer);
     }
 };
 
@@ -389,6 +396,17 @@ private slots:
         QCOMPARE(projects[1].color, std::nullopt);
         QVERIFY(projects[1].tasks.isEmpty());
         QVERIFY(projects[2].tasks.isEmpty());
+    }
+
+    void currentUserSurvivesAFailingSessionLookup()
+    {
+        DataAccessFixture fixture;
+        fixture.authUsers.fails = true;
+        Outcome<CurrentUserLookup> outcome(fixture.data.currentUser());
+        QTRY_VERIFY(outcome.done());
+        QVERIFY(!outcome.state().failure);
+        QCOMPARE(outcome.value().user, std::nullopt);
+        QVERIFY(fixture.peer.requests().isEmpty());
     }
 
     void timeEntriesAreReshaped()

@@ -419,27 +419,85 @@ private slots:
     void writesAreNeverRepeated_data()
     {
         QTest::addColumn<BuildRequest>("build");
-        QTest::newRow("PATCH") << BuildRequest([](RestClient& c) {
+        QTest::addColumn<bool>("dropped"); // else answered 503
+        const BuildRequest patch = [](RestClient& c) {
             return c.from("T").update({{"hours", 1}}).eq("id", "1");
-        });
-        QTest::newRow("POST") << BuildRequest([](RestClient& c) { return c.rpc("stop_timer"); });
-        QTest::newRow("DELETE") << BuildRequest(
-            [](RestClient& c) { return c.from("T").deleteRows().eq("id", "1"); });
+        };
+        const BuildRequest post = [](RestClient& c) {
+            return c.rpc("stop_timer");
+        };
+        const BuildRequest remove = [](RestClient& c) {
+            return c.from("T").deleteRows().eq("id", "1");
+        };
+        QTest::newRow("PATCH answered 503") << patch << false;
+        QTest::newRow("POST answered 503") << post << false;
+        QTest::newRow("DELETE answered 503") << remove << false;
+        QTest::newRow("PATCH dropped") << patch << true;
+        QTest::newRow("POST dropped") << post << true;
     }
 
     void writesAreNeverRepeated()
     {
         QFETCH(BuildRequest, build);
+        QFETCH(bool, dropped);
         RestFixture fixture;
-        fixture.peer.enqueue(ScriptedHttpPeer::json(503, R"({"message":"busy"})", "Service Unavailable"));
-        fixture.peer.enqueue(ScriptedHttpPeer::json(200, "[]"));
+        fixture.peer.setHandler([dropped](const ScriptedHttpPeer::Request&) {
+            return dropped ? ScriptedHttpPeer::drop()
+                           : ScriptedHttpPeer::json(503, R"({"message":"busy"})", "Service Unavailable");
+        });
         Outcome<RestResult> outcome(build(fixture.client).send());
         QTRY_VERIFY(outcome.done());
 
-        QCOMPARE(outcome.value().status, 503);
-        QCOMPARE(outcome.value().error->message, QStringLiteral("busy"));
-        QCOMPARE(fixture.peer.requests().size(), 1);
+        QCOMPARE(fixture.attemptTimes.size(), 1);
         QCOMPARE(fixture.clock.activeTimerCount(), 0);
+        if (dropped) {
+            QCOMPARE(outcome.value().status, 0);
+            QVERIFY(outcome.value().error->message.startsWith(QLatin1String("RemoteHostClosedError: ")));
+            // Qt's HTTP layer may send the same bytes once more on a new connection; we add no attempt.
+            for (const auto& request : fixture.peer.requests())
+                QVERIFY(!request.header("X-Retry-Count"));
+        } else {
+            QCOMPARE(outcome.value().status, 503);
+            QCOMPARE(outcome.value().error->message, QStringLiteral("busy"));
+            QCOMPARE(fixture.peer.requests().size(), 1);
+        }
+    }
+
+    void everyAttemptAsksForTheTokenAgain()
+    {
+        RestFixture fixture(QStringLiteral("old-token"));
+        fixture.peer.enqueue(ScriptedHttpPeer::json(503, "", "Service Unavailable"));
+        fixture.peer.enqueue(ScriptedHttpPeer::json(200, "[]"));
+        Outcome<RestResult> outcome(fixture.client.from("T").select("id").send());
+        QTRY_COMPARE(fixture.clock.activeTimerCount(), 1);
+        fixture.token = std::nullopt; // signed out while the read waited
+        QVERIFY(fixture.finish(outcome));
+
+        QCOMPARE(fixture.peer.requests().size(), 2);
+        QCOMPARE(fixture.peer.requests()[0].header("Authorization"),
+                 std::optional<QByteArray>("Bearer old-token"));
+        QCOMPARE(fixture.peer.requests()[1].header("Authorization"),
+                 std::optional<QByteArray>("Bearer " + kKey));
+        QCOMPARE(fixture.peer.requests()[1].header("apikey"), std::optional<QByteArray>(kKey));
+    }
+
+    // A redirect to another origin would carry the access token there.
+    void redirectsStayOnTheOrigin()
+    {
+        ScriptedHttpPeer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler(
+            [](const ScriptedHttpPeer::Request&) { return ScriptedHttpPeer::json(200, "[]"); });
+        RestFixture fixture(QStringLiteral("secret-token"));
+        auto moved = ScriptedHttpPeer::json(302, "", "Found");
+        moved.headers.append({"Location", elsewhere.url().toEncoded() + "/rest/v1/T"});
+        fixture.peer.enqueue(moved);
+        Outcome<RestResult> outcome(fixture.client.rpc("stop_timer").send());
+        QTRY_VERIFY(outcome.done());
+
+        QCOMPARE(outcome.value().status, 302);
+        QVERIFY(!outcome.value().ok());
+        QVERIFY(elsewhere.requests().isEmpty());
     }
 
     void transportFailureOfAWriteIsTheResultAtOnce()

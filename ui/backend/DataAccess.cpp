@@ -61,7 +61,12 @@ DataAccess::DataAccess(RestClient& rest, AuthUserSource& authUsers) : m_rest(res
 
 QCoro::Task<CurrentUserLookup> DataAccess::currentUser()
 {
-    const AuthUserLookup auth = co_await m_authUsers.getUser();
+    AuthUserLookup auth;
+    try {
+        auth = co_await m_authUsers.getUser();
+    } catch (const std::exception&) {
+        co_return CurrentUserLookup{}; // this lookup never fails: no user
+    }
     if (!auth.userId)
         co_return CurrentUserLookup{.backendUnreachable = auth.transportFailure};
 
