@@ -416,6 +416,26 @@ private slots:
         QCOMPARE(fixture.attemptOffsets(), (QList<qint64>{0, wait}));
     }
 
+    // Longer than a timer can run in one go.
+    void aLongRetryAfterIsWaitedInFull()
+    {
+        constexpr qint64 kWaitMs = 40LL * 24 * 3600 * 1000;
+        RestFixture fixture;
+        auto busy = ScriptedHttpPeer::json(503, "", "Service Unavailable");
+        busy.headers.append({"Retry-After", QByteArray::number(kWaitMs / 1000)});
+        fixture.peer.enqueue(busy);
+        fixture.peer.enqueue(ScriptedHttpPeer::json(200, "[]"));
+        Outcome<RestResult> outcome(fixture.client.from("T").select("id").send());
+        QTRY_COMPARE(fixture.clock.activeTimerCount(), 1);
+
+        fixture.clock.advance(kWaitMs - 1);
+        QCOMPARE(fixture.attemptTimes.size(), 1);
+        fixture.clock.advance(1);
+        QCOMPARE(fixture.attemptOffsets(), (QList<qint64>{0, kWaitMs}));
+        QTRY_VERIFY(outcome.done());
+        QCOMPARE(outcome.value().status, 200);
+    }
+
     void writesAreNeverRepeated_data()
     {
         QTest::addColumn<BuildRequest>("build");

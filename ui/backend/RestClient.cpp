@@ -168,6 +168,17 @@ QNetworkReply* RestClient::startAttempt(const RestRequest& request, const std::o
     return nullptr;
 }
 
+QCoro::Task<void> RestClient::waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive)
+{
+    // A server may ask for any wait; timers take at most a few weeks, so long waits go in day steps.
+    constexpr qint64 kStepMs = 24 * 3600 * 1000;
+    while (ms > 0 && !alive.expired()) {
+        const qint64 step = std::min(ms, kStepMs);
+        co_await m_clock.sleep(step);
+        ms -= step;
+    }
+}
+
 QCoro::Task<RestResult> RestClient::send(RestRequest request)
 {
     const std::weak_ptr<const bool> alive = m_alive;
@@ -200,14 +211,13 @@ QCoro::Task<RestResult> RestClient::send(RestRequest request)
         if (!answered) {
             if (!mayRetry)
                 co_return transportFailure(*reply, methodName(request.method()));
-            co_await m_clock.sleep(backoffMs(retry + 1));
+            co_await waitBeforeRetry(backoffMs(retry + 1), alive);
         } else if (mayRetry && (status == 503 || status == 520)) {
             reply->readAll();
             const qint64 waitMs = reply->hasRawHeader("Retry-After")
                                       ? retryAfterSeconds(reply->rawHeader("Retry-After")) * 1000
                                       : backoffMs(retry + 1);
-            if (waitMs > 0)
-                co_await m_clock.sleep(waitMs);
+            co_await waitBeforeRetry(waitMs, alive);
         } else {
             const QString statusText =
                 QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());

@@ -54,6 +54,7 @@ private:
     QCoro::Task<RestResult> send(RestRequest request);
     QCoro::Task<std::optional<QString>> accessToken();
     QNetworkReply* startAttempt(const RestRequest& request, const std::optional<QString>& token, int retry);
+    QCoro::Task<void> waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive);
     static qint64 backoffMs(int retry);
 
     QByteArray m_restBase;
