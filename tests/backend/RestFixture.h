@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 
 namespace velmora::testing {
 
@@ -17,6 +18,16 @@ inline QCoro::Task<std::optional<QString>> readyToken(std::optional<QString> tok
 }
 
 inline const QString kTestKey = QStringLiteral("sb_publishable_TestKeyTestKeyTestKeyTestKey0000");
+inline const QByteArray kKey = kTestKey.toUtf8();
+inline const QByteArray kClientInfo = "velmora-menubar/0.0.1; runtime=web";
+
+// A port on which nothing listens, so that connecting fails at once.
+inline quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
 
 // A REST client wired to a scripted peer and a manual clock. The token source records the clock's time
 // of every call, which is the start of every attempt.

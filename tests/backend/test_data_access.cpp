@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace velmora;
@@ -20,8 +19,6 @@ Q_DECLARE_METATYPE(std::optional<User>)
 
 namespace {
 
-const QByteArray kClientInfo = "velmora-menubar/0.0.1; runtime=web";
-const QByteArray kKey = kTestKey.toUtf8();
 const QByteArray kProjectColumns =
     "id%2Cname%2Ccolor%2Cstatus%2Crequire_note%2Cclient%3AClient%21Project_clientId_fkey%28id%2Cname%2Ccolor%"
     "29"
@@ -87,13 +84,6 @@ struct DataAccessFixture : RestFixture {
     {
     }
 };
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 QJsonObject entryRow(const QJsonValue& hours, const QJsonValue& timerStartedAt = QJsonValue::Null)
 {

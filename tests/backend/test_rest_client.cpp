@@ -3,7 +3,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace velmora;
@@ -17,22 +16,11 @@ Q_DECLARE_METATYPE(RestExpectation)
 
 namespace {
 
-const QByteArray kClientInfo = "velmora-menubar/0.0.1; runtime=web";
-const QByteArray kKey = kTestKey.toUtf8();
-
 QByteArray jsonText(const std::optional<QJsonValue>& value)
 {
     if (!value)
         return "<nothing>";
     return QJsonDocument::fromVariant(QVariantList{value->toVariant()}).toJson(QJsonDocument::Compact);
-}
-
-// A port on which nothing listens, so that connecting fails at once.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
 }
 
 } // namespace
