@@ -154,7 +154,11 @@ ListenerOutcome runLoopbackListener(const AuthCodeListener::Options& options, co
 
     const steady_clock::time_point deadline = steady_clock::now() + options.deadline;
     for (;;) {
+#ifdef __linux__
+        const int accepted = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+#else
         const int accepted = ::accept(listener.get(), nullptr, nullptr);
+#endif
         if (accepted < 0) {
             const int error = errno;
             if (error == EINTR)
@@ -169,7 +173,9 @@ ListenerOutcome runLoopbackListener(const AuthCodeListener::Options& options, co
             continue;
         }
         UniqueFd connection(accepted);
+#ifndef __linux__
         ::fcntl(connection.get(), F_SETFD, FD_CLOEXEC);
+#endif
         if (auto outcome = serveConnection(std::move(connection), options.receiveTimeout))
             return std::move(*outcome);
     }

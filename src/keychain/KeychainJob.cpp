@@ -12,8 +12,10 @@ QCoro::Task<void> runKeychainJob(QKeychain::Job& job, QString key)
     // A plaintext file beside the keyring is no place for a session.
     job.setInsecureFallback(false);
     job.setKey(key);
-    // Jobs start from the event loop, so connecting after start() cannot miss the signal.
-    job.start();
+    // Started from the event loop, after the await below is connected: a job that finished at once could
+    // otherwise signal before anyone listens.
+    QMetaObject::invokeMethod(
+        &job, [&job] { job.start(); }, Qt::QueuedConnection);
     co_await qCoro(&job, &QKeychain::Job::finished);
 }
 

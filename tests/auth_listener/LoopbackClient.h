@@ -16,6 +16,10 @@ bool isListening(quint16 port);
 // Waits (up to a few seconds) for a listener on the port.
 bool waitUntilListening(quint16 port);
 
+// Tries to bind another socket to 127.0.0.1:port with address and port reuse, as a process racing for the
+// code would; returns the errno of the bind, 0 when it succeeded.
+int bindBesideError(quint16 port);
+
 // Plays the browser: waits for the listener, connects and returns the connected socket.
 UniqueFd connectToListener(quint16 port);
 

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(popover.calls, 1);
     }
 
-    void secondListenerIsRefusedAndTheFirstGoesOn()
+    void anotherBindIsRefusedAndTheFirstGoesOn()
     {
         const quint16 port = freeLoopbackPort();
         PopoverProbe popover;
@@ -147,6 +147,8 @@ private slots:
         QVERIFY(second.rejection.has_value());
         QVERIFY2(second.rejection->startsWith(portTakenPrefix.arg(port)), qPrintable(*second.rejection));
         QVERIFY(second.rejection->size() > portTakenPrefix.arg(port).size());
+        // Nor can a process that asks for port reuse slip in beside it and catch the code.
+        QCOMPARE(velmora::testing::bindBesideError(port), EADDRINUSE);
         QVERIFY(isListening(port));
 
         QCOMPARE(exchange(port, "GET /auth/callback?code=first HTTP/1.1\r\n\r\n"), velmora::successAnswer());

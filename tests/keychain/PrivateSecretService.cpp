@@ -16,13 +16,13 @@ const QString connectionName = QStringLiteral("velmora-private-secret-service");
 const QString loginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
 } // namespace
 
-PrivateSecretService::PrivateSecretService()
+PrivateSecretService::PrivateSecretService(Keyring keyring)
 {
     if (!m_dir.isValid()) {
         m_failure = QStringLiteral("no temporary folder");
         return;
     }
-    if (startBus() && startKeyring())
+    if (startBus() && (keyring == Keyring::Absent || startKeyring()))
         return;
     m_busAddress.clear();
 }

@@ -8,10 +8,12 @@ namespace velmora::testing {
 
 // A Secret Service of its own on a private bus: a dbus-daemon that activates nothing (so no password prompt
 // can ever appear) and a gnome-keyring-daemon whose login collection is created with a known password.
+// With Keyring::Absent the bus has no Secret Service at all.
 // Lets a test put the keyring into states that would disturb other tests sharing the session's keyring.
 class PrivateSecretService {
 public:
-    PrivateSecretService();
+    enum class Keyring { Running, Absent };
+    explicit PrivateSecretService(Keyring keyring = Keyring::Running);
     ~PrivateSecretService();
     PrivateSecretService(const PrivateSecretService&) = delete;
     PrivateSecretService& operator=(const PrivateSecretService&) = delete;

@@ -2,9 +2,11 @@
 #include "src/keychain/KeychainCommands.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QProcess>
 #include <QTest>
 
 #include <QCoro/QCoroSignal>
@@ -14,6 +16,8 @@ using velmora::KeychainCommands;
 using velmora::testing::settle;
 
 namespace {
+
+const QString otherService = QStringLiteral("com.corvanta.other");
 
 std::optional<QString> getOrFail(KeychainCommands& keychain, const QString& key)
 {
@@ -42,6 +46,21 @@ QCoro::Task<bool> writeRawBytes(QString key, QByteArray bytes)
     co_return job.error() == QKeychain::NoError;
 }
 
+// Stores a plain-text item the way another program would, with secret-tool.
+bool storeWithSecretTool(const QString& key, const QByteArray& bytes)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("secret-tool"),
+               {QStringLiteral("store"), QStringLiteral("--label=test"), QStringLiteral("xdg:schema"),
+                QStringLiteral("org.qt.keychain"), QStringLiteral("user"), key, QStringLiteral("server"),
+                QStringLiteral("com.corvanta.velmora"), QStringLiteral("type"), QStringLiteral("plaintext")});
+    if (!tool.waitForStarted())
+        return false;
+    tool.write(bytes);
+    tool.closeWriteChannel();
+    return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
 // How many items the Secret Service holds for the key under our service name, locked or not.
 int storedItemCount(const QString& key)
 {
@@ -61,11 +80,25 @@ int storedItemCount(const QString& key)
     return count;
 }
 
-// A key of its own for every test, so that no test sees another's items.
-QString freshKey()
+// Every key's value is the key itself. All commands are started before the first is awaited.
+QCoro::Task<void> writeAllAtOnce(KeychainCommands& keychain, QStringList keys)
 {
-    static int counter = 0;
-    return QStringLiteral("test-key-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    std::vector<QCoro::Task<void>> writes;
+    for (const QString& key : keys)
+        writes.push_back(keychain.set(key, key));
+    for (auto& write : writes)
+        co_await std::move(write);
+}
+
+QCoro::Task<QStringList> readAllAtOnce(KeychainCommands& keychain, QStringList keys)
+{
+    std::vector<QCoro::Task<std::optional<QString>>> reads;
+    for (const QString& key : keys)
+        reads.push_back(keychain.get(key));
+    QStringList values;
+    for (auto& read : reads)
+        values.append((co_await std::move(read)).value_or(QStringLiteral("<null>")));
+    co_return values;
 }
 
 } // namespace
@@ -73,6 +106,24 @@ QString freshKey()
 class TestKeychainCommands : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        QDBusConnectionInterface* const bus = QDBusConnection::sessionBus().interface();
+        QVERIFY2(bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")),
+                 "needs a Secret Service: run inside dbus-run-session -- scripts/with-test-services.sh");
+    }
+
+    // Leaves nothing behind when run against a desktop's own keyring.
+    void cleanupTestCase()
+    {
+        KeychainCommands ours;
+        KeychainCommands other(otherService);
+        for (const QString& key : std::as_const(m_keys)) {
+            settle(ours.remove(key));
+            settle(other.remove(key));
+        }
+    }
+
     void missingKeyIsNullNotEmpty()
     {
         KeychainCommands keychain;
@@ -150,10 +201,30 @@ private slots:
         QVERIFY2(outcome.rejection->contains(QStringLiteral("UTF-8")), qPrintable(*outcome.rejection));
     }
 
+    void plainTextItemsOfOtherProgramsAreReadStrictly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x80\x94 ok") << true;
+        QTest::newRow("not UTF-8") << QByteArray("ab\xff") << false;
+    }
+    void plainTextItemsOfOtherProgramsAreReadStrictly()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, readable);
+        KeychainCommands keychain;
+        const QString key = freshKey();
+        QVERIFY(storeWithSecretTool(key, bytes));
+        const auto outcome = settle(keychain.get(key));
+        QCOMPARE(outcome.rejection.has_value(), !readable);
+        if (readable)
+            QCOMPARE(outcome.value.value_or(QString()).toUtf8(), bytes);
+    }
+
     void itemsOfAnotherServiceAreNeverSeen()
     {
         KeychainCommands ours;
-        KeychainCommands other(QStringLiteral("com.corvanta.other"));
+        KeychainCommands other(otherService);
         const QString key = freshKey();
         setOrFail(other, key, QStringLiteral("theirs"));
         QVERIFY(!getOrFail(ours, key).has_value());
@@ -161,6 +232,19 @@ private slots:
         setOrFail(ours, key, QStringLiteral("ours"));
         QCOMPARE(getOrFail(other, key), std::optional<QString>(QStringLiteral("theirs")));
         QCOMPARE(getOrFail(ours, key), std::optional<QString>(QStringLiteral("ours")));
+    }
+
+    void commandsInFlightTogetherKeepTheirOwnResults()
+    {
+        KeychainCommands keychain;
+        QStringList keys;
+        for (int i = 0; i < 4; ++i)
+            keys.append(freshKey());
+        const auto written = settle(writeAllAtOnce(keychain, keys));
+        QVERIFY2(!written.rejection, qPrintable(written.rejection.value_or(QString())));
+        const auto read = settle(readAllAtOnce(keychain, keys));
+        QVERIFY2(!read.rejection, qPrintable(read.rejection.value_or(QString())));
+        QCOMPARE(read.value, keys);
     }
 
     void emptyKeyIsRejected()
@@ -174,6 +258,17 @@ private slots:
             QVERIFY2(rejection->contains(QStringLiteral("key")), qPrintable(*rejection));
         }
     }
+
+private:
+    // A key of its own for every test, so that no test sees another's items.
+    QString freshKey()
+    {
+        m_keys.append(
+            QStringLiteral("test-key-%1-%2").arg(QCoreApplication::applicationPid()).arg(m_keys.size()));
+        return m_keys.constLast();
+    }
+
+    QStringList m_keys;
 };
 
 QTEST_GUILESS_MAIN(TestKeychainCommands)
