@@ -39,10 +39,11 @@ struct RestFixture {
     QList<qint64> attemptTimes;
     RestClient client;
 
-    explicit RestFixture(std::optional<QString> accessToken = std::nullopt, QString projectUrl = {})
+    explicit RestFixture(std::optional<QString> accessToken = std::nullopt, QString projectUrl = {},
+                         QString publishableKey = kTestKey)
         : token(std::move(accessToken)),
-          client(RestSettings{projectUrl.isEmpty() ? listeningUrl() : projectUrl, kTestKey}, network, clock,
-                 [this] {
+          client(RestSettings{projectUrl.isEmpty() ? listeningUrl() : projectUrl, publishableKey}, network,
+                 clock, [this] {
                      attemptTimes.append(clock.nowMs());
                      return readyToken(token);
                  })
