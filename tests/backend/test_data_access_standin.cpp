@@ -87,7 +87,11 @@ private slots:
         QVERIFY(!user.backendUnreachable);
         QCOMPARE(session.run(session.data.appSettings()).timeFormat, QStringLiteral("decimal"));
 
-        const QList<Project> projects = session.run(session.data.projects());
+        // Other tests may add projects of their own meanwhile: look at the demo organisation's.
+        QList<Project> projects;
+        for (const Project& project : session.run(session.data.projects()))
+            if (project.id.startsWith(QLatin1String("project-")))
+                projects << project;
         QStringList names;
         for (const Project& project : projects)
             names << project.name;
@@ -178,17 +182,20 @@ private slots:
                  QStringLiteral("You can only log your own time."));
     }
 
+    // Faults go to a path no other test uses, as tests may share the stand-in.
     void busyReadsAreRepeated()
     {
         Fixture fixture(m_environment->pgConninfo);
         StandinSession session(*m_environment, fixture.createUser(QStringLiteral("Backend Retry")));
         const HttpAnswer armed = session.http.send(
             "POST", "/__standin/faults", {{"Content-Type", "application/json"}},
-            R"({"method":"GET","path_prefix":"/rest/v1/app_settings","count":3,"status":503})");
+            R"({"method":"GET","path_prefix":"/rest/v1/BackendRetryProbe","count":3,"status":503})");
         QCOMPARE(armed.status / 100, 2);
 
-        QCOMPARE(session.run(session.data.appSettings()).timeFormat, QStringLiteral("decimal"));
+        const RestResult result =
+            session.run(session.rest.client.from("BackendRetryProbe").select("id").send());
         QCOMPARE(session.rest.attemptOffsets(), (QList<qint64>{0, 1000, 3000, 7000}));
+        QVERIFY2(result.status != 503 && result.status != 0, qPrintable(QString::number(result.status)));
     }
 
 private:
