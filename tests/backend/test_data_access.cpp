@@ -1,6 +1,7 @@
 #include "RestFixture.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RecordMapping.h"
+#include "ui/core/TimerRowEntry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "RestFixture.h"
 #include "tests/devstack/gateway_test_support.h"
 #include "ui/backend/DataAccess.h"
-#include "ui/backend/RecordMapping.h"
+#include "ui/core/TimerRowEntry.h"
 
 #include <QDate>
 #include <QTest>

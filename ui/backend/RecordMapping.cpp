@@ -48,7 +48,6 @@ QList<Task> activeTasksInOrder(const QJsonValue& tasks)
     return out;
 }
 
-// The columns that an entry row and a timer function's row have in common.
 void readEntryColumns(const QJsonObject& row, TimeEntry& entry)
 {
     entry.id = idText(row.value(QLatin1String("id")));
@@ -120,15 +119,6 @@ User userFromRow(const QJsonObject& row)
     return User{.id = idText(row.value(QLatin1String("id"))),
                 .name = row.value(QLatin1String("name")).toString(),
                 .email = row.value(QLatin1String("email")).toString()};
-}
-
-TimeEntry timeEntryFromTimerRow(const TimerRow& row, const Project& project, const Task& task)
-{
-    TimeEntry entry;
-    readEntryColumns(row.columns, entry);
-    entry.project = project;
-    entry.task = task;
-    return entry;
 }
 
 } // namespace velmora

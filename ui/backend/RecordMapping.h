@@ -15,9 +15,6 @@ TimeEntry timeEntryFromRow(const QJsonObject& row);
 TimerRow timerRowFromRow(const QJsonObject& row);
 User userFromRow(const QJsonObject& row);
 
-// The entry that a timer function returned, with the project and task the user chose.
-TimeEntry timeEntryFromTimerRow(const TimerRow& row, const Project& project, const Task& task);
-
 // An identifier as text, whether the backend sent it as text or as a number.
 QString idText(const QJsonValue& value);
 // Hours from a number or a numeric text; 0 when it is neither.

@@ -29,7 +29,12 @@ struct RestSettings {
 using AccessTokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
 
 // The client of the backend's REST interface. Requests are independent and may overlap; reads are
-// repeated after transient failures, writes never are. Everything runs on the caller's event loop.
+// repeated after transient failures, writes never are. Everything runs on the caller's event loop; the
+// network manager and the clock must outlive the client.
+//
+// Below these attempts, Qt's HTTP/1.1 layer sends a request once more by itself (whatever its method)
+// when the connection closes after the request went out and before any answer came, the usual sign of a
+// kept-alive connection the server had just closed. That resend is not an attempt of ours.
 class RestClient {
 public:
     static constexpr int kMaxRetries = 3;
