@@ -85,11 +85,12 @@ bool QuickScene::load(const QByteArray& qml, const QVariantMap& initialPropertie
     return true;
 }
 
-QQuickItem* QuickScene::find(const QString& objectName) const
+QQuickItem* QuickScene::find(const QString& objectName, QQuickItem* scope) const
 {
     QQuickItem* found = nullptr;
     collect(
-        m_window.contentItem(), [&](QQuickItem* i) { return i->objectName() == objectName; }, &found);
+        scope ? scope : m_window.contentItem(), [&](QQuickItem* i) { return i->objectName() == objectName; },
+        &found);
     return found;
 }
 

@@ -22,8 +22,8 @@ public:
     bool load(const QByteArray& qml, const QVariantMap& initialProperties = {});
     QQuickItem* root() const { return m_root; }
 
-    // The visible item with this objectName, or null.
-    QQuickItem* find(const QString& objectName) const;
+    // The visible item with this objectName (under `scope` when given), or null.
+    QQuickItem* find(const QString& objectName, QQuickItem* scope = nullptr) const;
     // The visible item whose Accessible.name is this text, or null.
     QQuickItem* findByAccessibleName(const QString& name) const;
 

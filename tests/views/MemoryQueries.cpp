@@ -11,12 +11,13 @@ namespace velmora::testing {
 
 QString MemoryQueries::timestamp(qint64 ms) const
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+    return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+               .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
            QStringLiteral("+00:00");
 }
 
-TimeEntry& MemoryQueries::addEntry(const QString& projectId, const QString& taskId, const QString& date, double hours,
-                                   std::optional<QString> note)
+TimeEntry& MemoryQueries::addEntry(const QString& projectId, const QString& taskId, const QString& date,
+                                   double hours, std::optional<QString> note)
 {
     TimeEntry entry;
     entry.id = QStringLiteral("entry-%1").arg(m_nextId++);
@@ -92,19 +93,21 @@ QList<TimerRow> MemoryQueries::stopRunning()
 
 QCoro::Task<CurrentUserLookup> MemoryQueries::currentUser()
 {
-    co_return CurrentUserLookup{User{userId, QStringLiteral("Ada"), QStringLiteral("ada@corvanta.com")}, false};
+    co_return CurrentUserLookup{User{userId, QStringLiteral("Ada"), QStringLiteral("ada@corvanta.com")},
+                                false};
 }
 
 QCoro::Task<AppSettings> MemoryQueries::appSettings()
 {
     co_await answer(QStringLiteral("appSettings"));
-    co_return settings;
+    // co_return of an lvalue moves from it in QCoro (its return_value(U&&) moves): hand out copies.
+    co_return AppSettings(settings);
 }
 
 QCoro::Task<QList<Project>> MemoryQueries::projects()
 {
     co_await answer(QStringLiteral("projects"));
-    co_return projectList;
+    co_return QList<Project>(projectList);
 }
 
 QCoro::Task<QList<TimeEntry>> MemoryQueries::timeEntries(QString user, QString first, QString last)
@@ -125,7 +128,8 @@ QCoro::Task<TimeEntry> MemoryQueries::createTimeEntry(NewTimeEntry fields)
     entry.hours = fields.hours;
     entry.description = fields.description;
     check(entry);
-    co_return addEntry(fields.projectId, fields.taskId, fields.date, fields.hours, fields.description);
+    co_return TimeEntry(
+        addEntry(fields.projectId, fields.taskId, fields.date, fields.hours, fields.description));
 }
 
 QCoro::Task<TimeEntry> MemoryQueries::updateTimeEntry(QString entryId, TimeEntryPatch patch)
@@ -141,7 +145,7 @@ QCoro::Task<TimeEntry> MemoryQueries::updateTimeEntry(QString entryId, TimeEntry
         next.description = *patch.description;
     check(next);
     *entry = next;
-    co_return next;
+    co_return TimeEntry(next);
 }
 
 QCoro::Task<void> MemoryQueries::deleteTimeEntry(QString entryId)

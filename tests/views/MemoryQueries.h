@@ -31,7 +31,8 @@ public:
     QCoro::Task<CurrentUserLookup> currentUser() override;
     QCoro::Task<AppSettings> appSettings() override;
     QCoro::Task<QList<Project>> projects() override;
-    QCoro::Task<QList<TimeEntry>> timeEntries(QString userId, QString firstDateKey, QString lastDateKey) override;
+    QCoro::Task<QList<TimeEntry>> timeEntries(QString userId, QString firstDateKey,
+                                              QString lastDateKey) override;
     QCoro::Task<TimeEntry> createTimeEntry(NewTimeEntry entry) override;
     QCoro::Task<TimeEntry> updateTimeEntry(QString entryId, TimeEntryPatch patch) override;
     QCoro::Task<void> deleteTimeEntry(QString entryId) override;

@@ -11,8 +11,8 @@ QString rowLabel(const QString& projectName, const QString& taskName)
 
 QString deleteQuestion(double storedHours, bool running, const QString& timeFormat)
 {
-    QString question = QStringLiteral("Remove this row and delete ") + formatHoursWithUnit(storedHours, timeFormat) +
-                       QStringLiteral(" of logged time?");
+    QString question = QStringLiteral("Remove this row and delete ") +
+                       formatHoursWithUnit(storedHours, timeFormat) + QStringLiteral(" of logged time?");
     if (running)
         question += QStringLiteral(" Its timer is running.");
     return question;

@@ -24,8 +24,8 @@ QVariant textOrNull(const std::optional<QString>& text)
 
 } // namespace
 
-DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects, const SettingsStore& settings,
-                           Clock& clock, QObject* parent)
+DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects,
+                           const SettingsStore& settings, Clock& clock, QObject* parent)
     : QObject(parent), m_entries(entries), m_projects(projects), m_settings(settings), m_clock(clock),
       m_subscription(m_entries.subscribe([this](const auto&, const auto&) {
           m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
@@ -41,7 +41,8 @@ QString DayViewModel::noteTitle() const
 {
     const QDateTime date = m_entries.getSelectedDate();
     if (m_newTimerChoice)
-        return noteDialogTitle(velmora::rowLabel(m_newTimerChoice->project.name, m_newTimerChoice->task.name), date);
+        return noteDialogTitle(velmora::rowLabel(m_newTimerChoice->project.name, m_newTimerChoice->task.name),
+                               date);
     if (m_noteRow)
         return noteDialogTitle(velmora::rowLabel(m_noteRow->project.name, m_noteRow->task.name), date);
     return {};
@@ -63,8 +64,9 @@ bool DayViewModel::noteRequired() const
 
 QString DayViewModel::confirmTitle() const
 {
-    return m_pendingDelete ? velmora::rowLabel(m_pendingDelete->row.project.name, m_pendingDelete->row.task.name)
-                           : QString();
+    return m_pendingDelete
+               ? velmora::rowLabel(m_pendingDelete->row.project.name, m_pendingDelete->row.task.name)
+               : QString();
 }
 
 QString DayViewModel::confirmMessage() const
@@ -89,7 +91,8 @@ double DayViewModel::dayTotal() const
 
 bool DayViewModel::selectedIsToday() const
 {
-    return isDayToday(m_entries.state().selectedWeekStart, m_entries.state().selectedDayIndex, m_clock.nowMs());
+    return isDayToday(m_entries.state().selectedWeekStart, m_entries.state().selectedDayIndex,
+                      m_clock.nowMs());
 }
 
 void DayViewModel::openPicker()
@@ -108,12 +111,14 @@ void DayViewModel::choose(const QString& projectId, const QString& taskId)
 {
     m_pickerOpen = false;
     const QList<Project>& projects = m_projects.state().projects;
-    const auto project = std::find_if(projects.cbegin(), projects.cend(), [&](const Project& p) { return p.id == projectId; });
+    const auto project =
+        std::find_if(projects.cbegin(), projects.cend(), [&](const Project& p) { return p.id == projectId; });
     if (project == projects.cend()) {
         emit changed();
         return;
     }
-    const auto task = std::find_if(project->tasks.cbegin(), project->tasks.cend(), [&](const Task& t) { return t.id == taskId; });
+    const auto task = std::find_if(project->tasks.cbegin(), project->tasks.cend(),
+                                   [&](const Task& t) { return t.id == taskId; });
     if (task == project->tasks.cend()) {
         emit changed();
         return;
@@ -161,8 +166,8 @@ void DayViewModel::requestDelete(const QString& rowId)
         m_entries.removePendingRow(row->id);
         return;
     }
-    m_pendingDelete =
-        PendingDelete{*row, deleteQuestion(row->hours, row->timerStartedAt.has_value(), m_settings.state().timeFormat)};
+    m_pendingDelete = PendingDelete{
+        *row, deleteQuestion(row->hours, row->timerStartedAt.has_value(), m_settings.state().timeFormat)};
     emit changed();
 }
 

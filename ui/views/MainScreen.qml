@@ -17,6 +17,7 @@ Rectangle {
 
     property bool menuOpen: false
     property string loadedUserId
+    property bool mounted: false
     readonly property string userId: auth.user && auth.user.id ? String(auth.user.id) : ""
     readonly property bool windowActive: Window.active
 
@@ -34,6 +35,7 @@ Rectangle {
     }
 
     Component.onCompleted: {
+        mounted = true
         loadedUserId = userId
         loadAll()
         if (windowActive)
@@ -41,12 +43,15 @@ Rectangle {
     }
     Component.onDestruction: poll.focusLost()
     onUserIdChanged: {
-        if (rules.reloads(loadedUserId, userId)) {
+        if (mounted && rules.reloads(loadedUserId, userId)) {
             loadedUserId = userId
             loadAll()
         }
     }
-    onWindowActiveChanged: windowActive ? poll.focusGained() : poll.focusLost()
+    onWindowActiveChanged: {
+        if (mounted)
+            windowActive ? poll.focusGained() : poll.focusLost()
+    }
 
     Column {
         anchors.fill: parent
@@ -80,7 +85,10 @@ Rectangle {
                 Accessible.name: "Account"
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
-                onClicked: screen.menuOpen = !screen.menuOpen
+                onClicked: {
+                    menuPanel.avatarCorner = avatar.mapToItem(menuPanel.parent, avatar.width, avatar.height)
+                    screen.menuOpen = !screen.menuOpen
+                }
                 contentItem: Text {
                     text: avatar.text
                     horizontalAlignment: Text.AlignHCenter
@@ -160,7 +168,8 @@ Rectangle {
         Rectangle {
             id: menuPanel
             objectName: "menuPanel"
-            readonly property point avatarCorner: avatar.mapToItem(parent, avatar.width, avatar.height)
+            // Placed from the avatar each time the menu opens.
+            property point avatarCorner
             x: avatarCorner.x - width
             y: avatarCorner.y + Tokens.space2
             width: 192
