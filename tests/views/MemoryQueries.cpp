@@ -3,6 +3,7 @@
 #include "ui/core/Durations.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include <cmath>
@@ -75,7 +76,20 @@ void MemoryQueries::check(const TimeEntry& entry) const
 
 TimerRow MemoryQueries::rowOf(const TimeEntry& entry) const
 {
-    return TimerRow{entry.id, entry.hours, entry.timerStartedAt, {}};
+    // Every column, as the backend's timer functions answer.
+    QJsonObject columns{{QStringLiteral("id"), entry.id},
+                        {QStringLiteral("userId"), entry.userId},
+                        {QStringLiteral("projectId"), entry.projectId},
+                        {QStringLiteral("taskId"), entry.taskId},
+                        {QStringLiteral("date"), entry.date},
+                        {QStringLiteral("hours"), entry.hours},
+                        {QStringLiteral("isBillable"), entry.isBillable},
+                        {QStringLiteral("createdAt"), entry.createdAt}};
+    columns.insert(QStringLiteral("description"),
+                   entry.description ? QJsonValue(*entry.description) : QJsonValue(QJsonValue::Null));
+    columns.insert(QStringLiteral("timer_started_at"),
+                   entry.timerStartedAt ? QJsonValue(*entry.timerStartedAt) : QJsonValue(QJsonValue::Null));
+    return TimerRow{entry.id, entry.hours, entry.timerStartedAt, columns};
 }
 
 QList<TimerRow> MemoryQueries::stopRunning()

@@ -23,10 +23,14 @@ FocusScope {
             body.forceActiveFocus()
     }
 
+    // Clearing the task step destroys the row that was clicked, so the choice is made from here.
+    function finish(projectId, taskId) {
+        chosenProject = null
+        picker.select(projectId, taskId)
+    }
     function choose(project) {
         if (rules.choosesAtOnce(project.tasks.length)) {
-            chosenProject = null
-            picker.select(project.id, project.tasks[0].id)
+            finish(project.id, project.tasks[0].id)
         } else {
             chosenProject = project
         }
@@ -263,11 +267,7 @@ FocusScope {
                     required property var modelData
                     objectName: "task_" + modelData.name
                     Accessible.name: modelData.name
-                    onClicked: {
-                        const project = picker.chosenProject
-                        picker.chosenProject = null
-                        picker.select(project.id, taskRow.modelData.id)
-                    }
+                    onClicked: picker.finish(picker.chosenProject.id, taskRow.modelData.id)
 
                     Text {
                         anchors.left: parent.left
