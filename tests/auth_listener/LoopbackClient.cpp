@@ -1,0 +1,106 @@
+#include "LoopbackClient.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTcpServer>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace velmora::testing {
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        qFatal("no free loopback port");
+    return server.serverPort();
+}
+
+bool isListening(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/net/tcp");
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // "sl local_address rem_address st ...", state 0A is LISTEN.
+        if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+
+bool waitUntilListening(quint16 port)
+{
+    QDeadlineTimer deadline(5000);
+    while (!isListening(port)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+int bindBesideError(quint16 port)
+{
+    const UniqueFd rival(::socket(AF_INET, SOCK_STREAM, 0));
+    const int on = 1;
+    ::setsockopt(rival.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    ::setsockopt(rival.get(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::bind(rival.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+}
+
+UniqueFd connectToListener(quint16 port)
+{
+    if (!waitUntilListening(port))
+        qFatal("nothing listens on port %d", int(port));
+    UniqueFd connection(::socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        qFatal("cannot connect to port %d", int(port));
+    timeval stall{10, 0};
+    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &stall, sizeof stall);
+    return connection;
+}
+
+QByteArray readUntilClosed(const UniqueFd& connection)
+{
+    QByteArray answer;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t received = ::recv(connection.get(), buffer, sizeof buffer, 0);
+        if (received <= 0)
+            return answer;
+        answer.append(buffer, qsizetype(received));
+    }
+}
+
+QByteArray exchange(quint16 port, const QByteArray& request)
+{
+    const UniqueFd connection = connectToListener(port);
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n =
+            ::send(connection.get(), request.constData() + sent, size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            break; // the listener may close before taking everything
+        sent += qsizetype(n);
+    }
+    return readUntilClosed(connection);
+}
+
+} // namespace velmora::testing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "src/auth_listener/UniqueFd.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace velmora::testing {
+
+// A port nobody listens on right now.
+quint16 freeLoopbackPort();
+
+// Whether a socket listens on 127.0.0.1:port, read from the kernel's table so that asking disturbs nothing.
+bool isListening(quint16 port);
+
+// Waits (up to a few seconds) for a listener on the port.
+bool waitUntilListening(quint16 port);
+
+// Tries to bind another socket to 127.0.0.1:port with address and port reuse, as a process racing for the
+// code would; returns the errno of the bind, 0 when it succeeded.
+int bindBesideError(quint16 port);
+
+// Plays the browser: waits for the listener, connects and returns the connected socket.
+UniqueFd connectToListener(quint16 port);
+
+// Reads until the peer closes; whatever arrived before a reset or a ten-second stall.
+QByteArray readUntilClosed(const UniqueFd& connection);
+
+// Connects, sends the request in one piece and returns the whole answer.
+QByteArray exchange(quint16 port, const QByteArray& request);
+
+} // namespace velmora::testing
