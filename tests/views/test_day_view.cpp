@@ -164,10 +164,14 @@ void TestDayView::typingHours_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("stored");
     QTest::addColumn<bool>("sent");
-    QTest::newRow("a new amount") << "2,5" << 2.5 << true;
-    QTest::newRow("the same amount sends nothing") << "1.5" << 1.5 << false;
-    QTest::newRow("text that does not parse") << "soon" << 1.5 << false;
-    QTest::newRow("a negative amount") << "-2" << 1.5 << false;
+    QTest::addColumn<int>("leaveWith");
+    const int tab = Qt::Key_Tab; // leaving the field commits too
+    QTest::newRow("a new amount") << "2,5" << 2.5 << true << int(Qt::Key_Return);
+    QTest::newRow("leaving the field") << "2,5" << 2.5 << true << tab;
+    QTest::newRow("Escape applies nothing") << "2,5" << 1.5 << false << int(Qt::Key_Escape);
+    QTest::newRow("the same amount sends nothing") << "1.5" << 1.5 << false << tab;
+    QTest::newRow("text that does not parse") << "soon" << 1.5 << false << tab;
+    QTest::newRow("a negative amount") << "-2" << 1.5 << false << tab;
 }
 
 void TestDayView::typingHours()
@@ -175,6 +179,7 @@ void TestDayView::typingHours()
     QFETCH(QString, typed);
     QFETCH(double, stored);
     QFETCH(bool, sent);
+    QFETCH(int, leaveWith);
     PopoverFixture f;
     f.seedProjects();
     f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
@@ -184,9 +189,9 @@ void TestDayView::typingHours()
     QQuickItem* row = f.scene.find(kWebsiteDesign);
     f.scene.click(f.scene.find(QStringLiteral("hoursButton"), row));
     f.scene.typeText(typed);
-    f.scene.key(Qt::Key_Tab); // leaving the field commits too
+    f.scene.key(Qt::Key(leaveWith));
     QCOMPARE(f.queries.entries[0].hours, stored);
-    QCOMPARE(f.queries.calls.contains(QStringLiteral("updateTimeEntry")), sent);
+    QCOMPARE(f.queries.calls.count(QStringLiteral("updateTimeEntry")), sent ? 1 : 0);
     QVERIFY(!f.scene.find(QStringLiteral("hoursField"), row));
 }
 

@@ -77,6 +77,7 @@ private slots:
     void cancellingThrowsTheTextAway_data();
     void cancellingThrowsTheTextAway();
     void pastedNoteIsCut();
+    void noteFieldResizesInHeightOnly();
     void confirmationStartsOnCancel();
     void tabThenEnterConfirms();
     void escapeAnywhereCancels();
@@ -187,6 +188,25 @@ void TestDialogs::pastedNoteIsCut()
     QGuiApplication::clipboard()->setText(QString(2100, u'x'));
     scene.key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(scene.find(QStringLiteral("noteField"))->property("text").toString().size(), 2000);
+}
+
+void TestDialogs::noteFieldResizesInHeightOnly()
+{
+    QuickScene scene;
+    velmora::installViews(scene.engine());
+    QVERIFY(scene.load(kNoteScene));
+    openNote(scene, false, QVariant());
+    QQuickItem* field = scene.find(QStringLiteral("noteField"));
+    const QSizeF before = field->size();
+    QQuickItem* handle = scene.find(QStringLiteral("noteResize"));
+    const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(&scene.window(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(&scene.window(), start + QPoint(-30, 20));
+    QTest::mouseMove(&scene.window(), start + QPoint(-60, 40));
+    QTest::mouseRelease(&scene.window(), Qt::LeftButton, Qt::NoModifier, start + QPoint(-60, 40));
+    scene.settle();
+    QCOMPARE(field->width(), before.width());
+    QCOMPARE(field->height(), before.height() + 40);
 }
 
 void TestDialogs::confirmationStartsOnCancel()

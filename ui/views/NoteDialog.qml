@@ -21,6 +21,7 @@ DialogFrame {
     function reset() {
         if (!open)
             return
+        field.height = field.fourLines
         field.text = value === null || value === undefined ? "" : String(value)
         Qt.callLater(focusField)
     }
@@ -63,8 +64,9 @@ DialogFrame {
         TextArea {
             id: field
             objectName: "noteField"
+            readonly property real fourLines: 4 * Tokens.lineBase + 2 * Tokens.space2 + 2 * Tokens.borderWidth
             width: parent.width
-            height: 4 * Tokens.lineBase + 2 * Tokens.space2 + 2 * Tokens.borderWidth
+            height: fourLines
             padding: Tokens.space2
             wrapMode: TextEdit.Wrap
             placeholderText: "What did you work on?"
@@ -88,6 +90,25 @@ DialogFrame {
                     border.width: Tokens.focusRing
                     border.color: Tokens.blue500
                     visible: field.activeFocus
+                }
+            }
+            // The user may make the field taller or shorter by dragging its bottom-right corner.
+            MouseArea {
+                objectName: "noteResize"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                width: Tokens.space3
+                height: Tokens.space3
+                cursorShape: Qt.SizeVerCursor
+                property real startY
+                property real startHeight
+                onPressed: mouse => {
+                    startY = mapToItem(null, mouse.x, mouse.y).y
+                    startHeight = field.height
+                }
+                onPositionChanged: mouse => {
+                    const y = mapToItem(null, mouse.x, mouse.y).y
+                    field.height = Math.max(Tokens.lineBase + 2 * Tokens.space2, startHeight + y - startY)
                 }
             }
             onTextChanged: {
