@@ -1,5 +1,7 @@
 #include "PopoverFixture.h"
 
+#include "ui/style/DesktopPreferences.h"
+
 #include <QQuickItem>
 #include <QTest>
 
@@ -23,6 +25,7 @@ private slots:
     void accountMenuClosesOnAnOutsideClick();
     void accountMenuItems();
     void focusRefreshesAndPolls();
+    void followsTheDesktopsDarkScheme();
 };
 
 void TestMainScreen::rootChoosesItsScreen()
@@ -180,6 +183,31 @@ void TestMainScreen::focusRefreshesAndPolls()
     f.auth.set(false, {}, false, {});
     f.scene.settle();
     QVERIFY(!f.poll.isPolling());
+}
+
+void TestMainScreen::followsTheDesktopsDarkScheme()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
+                       2.0, QStringLiteral("Landing page"));
+    f.queries.addEntry(QStringLiteral("p-internal"), QStringLiteral("t-admin"), QStringLiteral("2026-01-07"),
+                       1.0);
+    velmora::DesktopPreferences preferences;
+    QVariantMap properties = f.rootProperties();
+    properties.insert(QStringLiteral("preferences"), QVariant::fromValue(&preferences));
+    f.auth.set(true,
+               {{QStringLiteral("id"), f.queries.userId}, {QStringLiteral("email"), QStringLiteral("ada@x")}},
+               false, {});
+    QVERIFY(f.scene.load("import Velmora.Views\nAppRoot {}", properties));
+    QCOMPARE(f.scene.root()->property("color").value<QColor>(), QColor(Qt::white));
+
+    preferences.applySetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                             1u);
+    f.scene.settle();
+    QCOMPARE(f.scene.root()->property("color").value<QColor>(), QColor(0x02, 0x08, 0x17));
+    QTest::qWait(200); // the day buttons' 150 ms colour change, for the picture
+    f.scene.save(QStringLiteral("main_screen_dark"));
 }
 
 QTEST_MAIN(TestMainScreen)
