@@ -1,17 +1,78 @@
 #include "ui/style/DesktopPreferences.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
 
 using velmora::DesktopPreferences;
 
+namespace {
+
+// Plays the desktop's settings portal on the test's session bus.
+class PortalSettings : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    QMap<QString, QVariant> values;
+
+public slots:
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (!values.contains(group + u'/' + key)) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such setting"));
+            return {};
+        }
+        // The portal wraps the value in a second variant.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(group + u'/' + key))));
+    }
+};
+
+} // namespace
+
 class TestDesktopPreferences : public QObject {
     Q_OBJECT
 private slots:
     void followsPortalSettings_data();
     void followsPortalSettings();
+    void readsAndFollowsTheSessionPortal();
 };
+
+void TestDesktopPreferences::readsAndFollowsTheSessionPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("no session bus");
+    const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
+    if (bus.interface()->isServiceRegistered(service))
+        QSKIP("a real settings portal runs on this bus");
+    PortalSettings portal;
+    portal.values.insert(QStringLiteral("org.freedesktop.appearance/color-scheme"), 1u);
+    portal.values.insert(QStringLiteral("org.gnome.desktop.interface/enable-animations"), true);
+    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal,
+                               QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(service));
+
+    DesktopPreferences preferences;
+    preferences.watch(bus);
+    QTRY_VERIFY(preferences.prefersDark());
+    QVERIFY(!preferences.reducedMotion());
+
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                     QStringLiteral("org.freedesktop.portal.Settings"),
+                                                     QStringLiteral("SettingChanged"));
+    signal << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations")
+           << QVariant::fromValue(QDBusVariant(false));
+    QVERIFY(bus.send(signal));
+    QTRY_VERIFY(preferences.reducedMotion());
+
+    bus.unregisterService(service);
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
 
 void TestDesktopPreferences::followsPortalSettings_data()
 {
