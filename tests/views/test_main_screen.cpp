@@ -2,6 +2,7 @@
 
 #include "ui/style/DesktopPreferences.h"
 
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QTest>
 
@@ -19,6 +20,7 @@ QString text(QQuickItem* item)
 class TestMainScreen : public QObject {
     Q_OBJECT
 private slots:
+    void rootLoadsFromItsResourceUrl();
     void rootChoosesItsScreen();
     void showsALoadedWeek();
     void daySelectionAndTodayMarks();
@@ -27,6 +29,16 @@ private slots:
     void focusRefreshesAndPolls();
     void followsTheDesktopsDarkScheme();
 };
+
+void TestMainScreen::rootLoadsFromItsResourceUrl()
+{
+    PopoverFixture f;
+    QQmlComponent component(&f.scene.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Velmora/Views/AppRoot.qml")));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(f.rootProperties()));
+    QVERIFY(qobject_cast<QQuickItem*>(root.get()));
+    QCOMPARE(f.auth.calls, QStringList{QStringLiteral("checkAuth")});
+}
 
 void TestMainScreen::rootChoosesItsScreen()
 {
