@@ -27,6 +27,7 @@ private slots:
     void timerTodayStartsAndStops();
     void newTimerOfANoteProjectAsksFirst();
     void pickerTaskStepAndBack();
+    void everyControlIsReachedByTab();
 };
 
 void TestDayView::pastDayClickThrough()
@@ -286,6 +287,43 @@ void TestDayView::pickerTaskStepAndBack()
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
     QVERIFY(f.scene.find(QStringLiteral("noProjects")));
     f.scene.save(QStringLiteral("picker_empty"));
+}
+
+void TestDayView::everyControlIsReachedByTab()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
+                       1.0);
+    QVERIFY(f.mountRoot());
+    const auto accessibleName = [](QQuickItem* item) {
+        for (QObject* child : item ? item->children() : QObjectList())
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child->property("name").toString();
+        return QString();
+    };
+    QStringList reached;
+    for (int i = 0; i < 40; ++i) {
+        f.scene.key(Qt::Key_Tab);
+        const QString name = accessibleName(f.scene.window().activeFocusItem());
+        if (!name.isEmpty() && !reached.contains(name))
+            reached << name;
+    }
+    for (const char* name : {"Account", "Previous week", "Today", "Next week", "Mon 5", "Sun 11",
+                             "Website / Design", "Add a note", "Remove Website / Design", "Decrease hours",
+                             "1.00h", "Increase hours", "Start timer", "Add project"})
+        QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(u'|')));
+
+    // The remove button shows while it has the keyboard focus.
+    for (int i = 0;
+         i < 40 && accessibleName(f.scene.window().activeFocusItem()) != u"Remove Website / Design"; ++i)
+        f.scene.key(Qt::Key_Tab);
+    QQuickItem* remove = f.scene.window().activeFocusItem();
+    QCOMPARE(accessibleName(remove), QStringLiteral("Remove Website / Design"));
+    QVERIFY(remove->width() > 0);
+    QCOMPARE(remove->opacity(), 1.0);
+    f.scene.key(Qt::Key_Space);
+    QVERIFY(f.scene.find(QStringLiteral("confirmDialog")));
 }
 
 QTEST_MAIN(TestDayView)
