@@ -24,6 +24,7 @@ private slots:
     void failedSaveKeepsThePendingRow();
     void typingHours_data();
     void typingHours();
+    void zeroHoursAreRefusedByTheBackend();
     void timerTodayStartsAndStops();
     void newTimerOfANoteProjectAsksFirst();
     void pickerTaskStepAndBack();
@@ -194,6 +195,27 @@ void TestDayView::typingHours()
     QCOMPARE(f.queries.entries[0].hours, stored);
     QCOMPARE(f.queries.calls.count(QStringLiteral("updateTimeEntry")), sent ? 1 : 0);
     QVERIFY(!f.scene.find(QStringLiteral("hoursField"), row));
+}
+
+void TestDayView::zeroHoursAreRefusedByTheBackend()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
+                       1.5);
+    QVERIFY(f.mountRoot());
+    QQuickItem* row = f.scene.find(kWebsiteDesign);
+    f.scene.click(f.scene.find(QStringLiteral("hoursButton"), row));
+    f.scene.typeText(QStringLiteral("0"));
+    f.scene.key(Qt::Key_Return);
+    QCOMPARE(f.queries.calls.count(QStringLiteral("updateTimeEntry")), 1);
+    QCOMPARE(text(f.scene.find(QStringLiteral("hoursButton"), row)), QStringLiteral("1.50h"));
+    QCOMPARE(text(f.scene.find(QStringLiteral("errorLine"))->childItems().value(0)),
+             QStringLiteral("Hours must be more than 0 and no more than 200."));
+
+    // The message goes when the next load of the week starts.
+    f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Next week")));
+    QVERIFY(!f.scene.find(QStringLiteral("errorLine")));
 }
 
 void TestDayView::timerTodayStartsAndStops()
