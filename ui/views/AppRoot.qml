@@ -44,6 +44,13 @@ Rectangle {
             checking = false
     }
     onAuthLoadingChanged: if (!authLoading) checking = false
+    Connections {
+        target: root.auth
+        ignoreUnknownSignals: true
+        function onCheckAuthFinished() {
+            root.checking = false
+        }
+    }
 
     Loader {
         anchors.fill: parent
