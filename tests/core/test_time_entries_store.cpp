@@ -229,6 +229,7 @@ private slots:
         secondAnswer.description = "second";
         if (firstAnswerFirst) {
             calls[0]->answer(firstAnswer);
+            QCOMPARE(f.find("a")->hours, 2.0); // the later change stands
             calls[1]->answer(secondAnswer);
         } else {
             calls[1]->answer(secondAnswer);
@@ -543,6 +544,9 @@ private slots:
         f.load({entry("mon", "2026-12-14", 1), entry("tue", "2026-12-15T00:00:00", 1.5),
                 entry("tue2", "2026-12-15", 0.25)});
         f.store.addPendingRow(project("p1"), task("t1"), "2026-12-15");
+        DayRowPatch hours;
+        hours.hours = 5;
+        f.store.updatePendingRow("pending-1", hours);
         QCOMPARE(ids(f.store.getRowsForDay(1)), (QStringList{"tue", "tue2", "pending-1"}));
         QCOMPARE(ids(f.store.getEntriesForDay(1)), (QStringList{"tue", "tue2"}));
         QCOMPARE(f.store.getHoursForDay(1), 1.75);
