@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AuthStandIn.h"
+#include "MemoryQueries.h"
+#include "tests/style/QuickScene.h"
+#include "tests/support/ManualClock.h"
+#include "ui/core/ProjectsFacade.h"
+#include "ui/core/ProjectsStore.h"
+#include "ui/core/SettingsFacade.h"
+#include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesFacade.h"
+#include "ui/core/TimeEntriesStore.h"
+#include "ui/views/DayViewModel.h"
+#include "ui/views/PollController.h"
+
+namespace velmora::testing {
+
+// The popover's views over the real stores, an in-memory backend and a manual clock. The clock starts on
+// Wednesday 7 January 2026, 10:00 in Berlin.
+struct PopoverFixture {
+    PopoverFixture();
+
+    // Creates AppRoot with everything it needs; the user is signed in unless told otherwise.
+    bool mountRoot(bool signedIn = true);
+    QVariantMap rootProperties();
+
+    // Project "Website" (client Acme, tasks Design and Build), "Internal" (needs a note, task Admin),
+    // "Support" (client Beta, task Calls).
+    void seedProjects();
+
+    static qint64 startMs();
+
+    ManualClock clock{startMs()};
+    MemoryQueries queries{clock};
+    AuthStandIn auth;
+    TimeEntriesStore entriesStore{queries, [this] { return signedInUserId(); }, clock};
+    ProjectsStore projectsStore{queries};
+    SettingsStore settingsStore{queries};
+    TimeEntriesFacade entries{entriesStore, projectsStore};
+    ProjectsFacade projects{projectsStore};
+    SettingsFacade settings{settingsStore};
+    DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
+    PollController poll{clock, [this] { entries.fetchEntries(); },
+                        [this] {
+                            return entriesStore.getRunningEntry().has_value();
+                        }};
+    QuickScene scene;
+
+private:
+    std::optional<QString> signedInUserId() const;
+};
+
+} // namespace velmora::testing

@@ -1,0 +1,206 @@
+#include "MemoryQueries.h"
+#include "tests/support/ManualClock.h"
+#include "ui/core/DropFailure.h"
+#include "ui/core/ProjectsStore.h"
+#include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesStore.h"
+#include "ui/views/DayRules.h"
+#include "ui/views/DayViewModel.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// The routines of the day view over the real stores, without drawing anything. Wednesday 7 January 2026.
+struct Day {
+    Day()
+    {
+        const Client acme{QStringLiteral("c1"), QStringLiteral("Acme"), QStringLiteral("#3b82f6")};
+        queries.projectList = {
+            Project{QStringLiteral("p-internal"),
+                    QStringLiteral("Internal"),
+                    std::nullopt,
+                    QStringLiteral("active"),
+                    true,
+                    acme,
+                    {Task{QStringLiteral("t-admin"), QStringLiteral("Admin")}}},
+            Project{QStringLiteral("p-website"),
+                    QStringLiteral("Website"),
+                    std::nullopt,
+                    QStringLiteral("active"),
+                    false,
+                    acme,
+                    {Task{QStringLiteral("t-design"), QStringLiteral("Design")}}},
+        };
+        fireAndForget(projects.fetchProjects());
+        fireAndForget(entries.fetchEntries());
+    }
+    void load()
+    {
+        fireAndForget(entries.fetchEntries());
+        fireAndForget(settings.fetchSettings());
+    }
+    QString pendingId() const { return entries.state().pendingRows.value(0).id; }
+
+    ManualClock clock{QDateTime(QDate(2026, 1, 7), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
+    MemoryQueries queries{clock};
+    TimeEntriesStore entries{queries, [] { return std::optional<QString>(QStringLiteral("user-1")); }, clock};
+    ProjectsStore projects{queries};
+    SettingsStore settings{queries};
+    DayViewModel day{entries, projects, settings, clock};
+};
+
+} // namespace
+
+class TestDayViewModel : public QObject {
+    Q_OBJECT
+private slots:
+    void deleteQuestion_data();
+    void deleteQuestion();
+    void rowTexts();
+    void pendingRowAtZeroIsNotSaved();
+    void pendingRowIsRemovedWithoutAsking();
+    void savedRowAsksBeforeDeleting();
+    void choosingTwiceOnAPastDayGivesTwoRows();
+    void newTimerStopsTheOtherOne();
+    void failedNoteChangePutsTheOldNoteBack();
+    void closingTheNoteDialogForgetsItsRow();
+};
+
+void TestDayViewModel::deleteQuestion_data()
+{
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("idle, decimal") << 0.5 << false << "decimal"
+                                   << "Remove this row and delete 0.50h of logged time?";
+    QTest::newRow("running") << 1.5 << true << "decimal"
+                             << "Remove this row and delete 1.50h of logged time? Its timer is running.";
+    QTest::newRow("hours and minutes") << 1.5 << false << "hours_minutes"
+                                       << "Remove this row and delete 1:30 of logged time?";
+}
+
+void TestDayViewModel::deleteQuestion()
+{
+    QFETCH(double, hours);
+    QFETCH(bool, running);
+    QFETCH(QString, format);
+    QFETCH(QString, expected);
+    QCOMPARE(velmora::deleteQuestion(hours, running, format), expected);
+}
+
+void TestDayViewModel::rowTexts()
+{
+    QCOMPARE(rowLabel(QStringLiteral("Website"), QStringLiteral("Design")),
+             QStringLiteral("Website / Design"));
+    QCOMPARE(noteDialogTitle(QStringLiteral("Website / Design"), QDate(2026, 1, 5).startOfDay()),
+             QStringLiteral("Website / Design \u00b7 Mon 5 Jan"));
+    QCOMPARE(noteButtonName(QStringLiteral("Call")), QStringLiteral("Edit note: Call"));
+    QCOMPARE(noteButtonName(std::nullopt), QStringLiteral("Add a note"));
+    QCOMPARE(noteTooltip(std::nullopt), QStringLiteral("Add a note"));
+    QCOMPARE(removeButtonName(QStringLiteral("Website / Design")), QStringLiteral("Remove Website / Design"));
+}
+
+void TestDayViewModel::pendingRowAtZeroIsNotSaved()
+{
+    Day d;
+    d.entries.selectDay(0);
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    d.day.changeHours(d.pendingId(), 0);
+    QVERIFY(!d.queries.calls.contains(QStringLiteral("createTimeEntry")));
+    QCOMPARE(d.entries.state().pendingRows.size(), 1);
+}
+
+void TestDayViewModel::pendingRowIsRemovedWithoutAsking()
+{
+    Day d;
+    d.entries.selectDay(0);
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    d.day.requestDelete(d.pendingId());
+    QVERIFY(!d.day.confirmOpen());
+    QVERIFY(d.entries.state().pendingRows.isEmpty());
+}
+
+void TestDayViewModel::savedRowAsksBeforeDeleting()
+{
+    Day d;
+    TimeEntry& entry = d.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                                          QStringLiteral("2026-01-07"), 1.5);
+    entry.timerStartedAt = d.queries.timestamp(d.clock.nowMs() - 30 * 60'000);
+    d.load();
+    d.day.requestDelete(entry.id);
+    QVERIFY(d.day.confirmOpen());
+    QCOMPARE(d.day.confirmTitle(), QStringLiteral("Website / Design"));
+    // The stored hours only, not the running half hour.
+    QCOMPARE(d.day.confirmMessage(),
+             QStringLiteral("Remove this row and delete 1.50h of logged time? Its timer is running."));
+    d.day.closeConfirm();
+    QVERIFY(!d.queries.calls.contains(QStringLiteral("deleteTimeEntry")));
+}
+
+void TestDayViewModel::choosingTwiceOnAPastDayGivesTwoRows()
+{
+    Day d;
+    d.entries.selectDay(1);
+    d.day.openPicker();
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    QVERIFY(!d.day.pickerOpen());
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    QCOMPARE(d.entries.state().pendingRows.size(), 2);
+    QCOMPARE(d.entries.state().pendingRows[1].date, QStringLiteral("2026-01-06"));
+    QVERIFY(!d.queries.calls.contains(QStringLiteral("startNewTimer")));
+}
+
+void TestDayViewModel::newTimerStopsTheOtherOne()
+{
+    Day d;
+    TimeEntry& other = d.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                                          QStringLiteral("2026-01-06"), 1.0);
+    other.timerStartedAt = d.queries.timestamp(d.clock.nowMs() - 60 * 60'000);
+    d.load();
+    QVERIFY(d.day.selectedIsToday());
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    QCOMPARE(d.entries.state().entries.size(), 2);
+    QVERIFY(!d.entries.state().entries[0].timerStartedAt);
+    QVERIFY(d.entries.state().entries[1].timerStartedAt);
+    QCOMPARE(d.entries.state().entries[1].date, QStringLiteral("2026-01-07"));
+}
+
+void TestDayViewModel::failedNoteChangePutsTheOldNoteBack()
+{
+    Day d;
+    const QString id = d.queries
+                           .addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                                     QStringLiteral("2026-01-07"), 1.0, QStringLiteral("Old"))
+                           .id;
+    d.load();
+    d.day.openNote(id);
+    QCOMPARE(d.day.noteValue().toString(), QStringLiteral("Old"));
+    QVERIFY(!d.day.noteRequired());
+    d.queries.failNext = QStringLiteral("You can only log your own time.");
+    d.day.saveNote(QStringLiteral("New"));
+    d.day.closeNote();
+    QCOMPARE(d.entries.state().entries[0].description, std::optional<QString>(QStringLiteral("Old")));
+    QVERIFY(!d.entries.state().error);
+}
+
+void TestDayViewModel::closingTheNoteDialogForgetsItsRow()
+{
+    Day d;
+    d.day.choose(QStringLiteral("p-internal"), QStringLiteral("t-admin")); // today, needs a note
+    QVERIFY(d.day.noteOpen());
+    QVERIFY(d.day.noteRequired());
+    QVERIFY(d.day.noteValue().isNull());
+    d.day.closeNote();
+    QVERIFY(!d.day.noteOpen());
+    d.day.saveNote(QStringLiteral("late"));
+    QVERIFY(!d.queries.calls.contains(QStringLiteral("startNewTimer")));
+}
+
+QTEST_GUILESS_MAIN(TestDayViewModel)
+#include "test_day_view_model.moc"

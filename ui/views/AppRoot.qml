@@ -1,0 +1,88 @@
+import QtQuick
+import Velmora.Style
+import Velmora.Views
+
+// The popover's root: checks the session once, then shows a spinner, the sign-in screen or the main
+// screen.
+Rectangle {
+    id: root
+
+    required property var auth
+    required property var entries
+    required property var projects
+    required property var settings
+    required property var day
+    required property var poll
+    property var preferences: null
+
+    // Whether the session check started here is still under way (as opposed to a sign-in).
+    property bool checking: true
+    readonly property bool authLoading: auth.isLoading
+    readonly property bool hasUser: !!auth.user && auth.user.id !== undefined && String(auth.user.id) !== ""
+    readonly property int screen: rules.screen(checking, auth.isAuthenticated, hasUser)
+
+    objectName: "appRoot"
+    color: Tokens.page
+
+    ShellRules {
+        id: rules
+    }
+    Binding {
+        target: Tokens
+        property: "dark"
+        value: root.preferences ? root.preferences.prefersDark : false
+    }
+    Binding {
+        target: Tokens
+        property: "reducedMotion"
+        value: root.preferences ? root.preferences.reducedMotion : false
+    }
+
+    Component.onCompleted: {
+        auth.checkAuth()
+        if (!auth.isLoading)
+            checking = false
+    }
+    onAuthLoadingChanged: if (!authLoading) checking = false
+    Connections {
+        target: root.auth
+        ignoreUnknownSignals: true
+        function onCheckAuthFinished() {
+            root.checking = false
+        }
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.screen === ShellRules.MainScreen ? mainScreen
+                       : root.screen === ShellRules.SignInScreen ? signInScreen : spinnerScreen
+    }
+
+    Component {
+        id: spinnerScreen
+        Rectangle {
+            objectName: "startupSpinner"
+            color: Tokens.screen
+            Spinner {
+                anchors.centerIn: parent
+            }
+        }
+    }
+    Component {
+        id: signInScreen
+        SignInScreen {
+            auth: root.auth
+        }
+    }
+    Component {
+        id: mainScreen
+        MainScreen {
+            auth: root.auth
+            entries: root.entries
+            projects: root.projects
+            settings: root.settings
+            day: root.day
+            poll: root.poll
+        }
+    }
+}

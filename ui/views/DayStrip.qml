@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+import Velmora.Views
+
+// The seven days of the selected week with each day's logged total; a click selects a day.
+Rectangle {
+    id: strip
+
+    required property var entries
+    required property var settings
+    required property var day
+
+    // Re-read whenever the store changes, the clock's ticks included.
+    readonly property var totals: {
+        strip.entries.now
+        strip.entries.entries
+        strip.entries.selectedWeekStart
+        const list = []
+        for (let i = 0; i < 7; ++i)
+            list.push(strip.entries.hoursForDay(i))
+        return list
+    }
+
+    objectName: "dayStrip"
+    implicitHeight: row.implicitHeight + Tokens.borderWidth
+    color: "transparent"
+
+    HoursRules {
+        id: hours
+    }
+
+    Row {
+        id: row
+        width: parent.width
+
+        Repeater {
+            model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
+
+            Button {
+                id: dayButton
+
+                required property int index
+                required property string modelData
+                readonly property bool selected: index === strip.entries.selectedDayIndex
+                readonly property bool today: index === strip.day.todayIndex
+                readonly property real total: strip.totals[index]
+
+                objectName: "day" + index
+                width: strip.width / 7
+                opacity: index >= 5 ? Tokens.weekendOpacity : 1
+                topPadding: Tokens.space2
+                bottomPadding: Tokens.space2
+                leftPadding: 0
+                rightPadding: 0
+                Accessible.name: modelData + " " + dayNumber.text
+                Accessible.checkable: true
+                Accessible.checked: selected
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: strip.entries.selectDay(index)
+
+                contentItem: Column {
+                    spacing: Tokens.space0_5
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: dayButton.modelData
+                        font.family: Tokens.fontFamily
+                        font.pixelSize: Tokens.textSm
+                        font.weight: dayButton.today ? Tokens.weightSemiBold : Tokens.weightNormal
+                        lineHeight: Tokens.lineSm
+                        lineHeightMode: Text.FixedHeight
+                        color: dayButton.today ? Tokens.blue500 : Tokens.textSecondary
+                    }
+                    Rectangle {
+                        objectName: "dayCircle" + dayButton.index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 24
+                        height: 24
+                        radius: 12
+                        color: dayButton.today ? Tokens.blue500 : "transparent"
+
+                        Text {
+                            id: dayNumber
+                            anchors.centerIn: parent
+                            text: strip.day.dayOfMonth(strip.entries.selectedWeekStart, dayButton.index)
+                            font.family: Tokens.fontFamily
+                            font.pixelSize: Tokens.textSm
+                            font.weight: dayButton.selected && !dayButton.today ? Tokens.weightMedium
+                                                                               : Tokens.weightNormal
+                            color: dayButton.today ? Tokens.white
+                                                   : dayButton.selected ? Tokens.textPrimary : Tokens.textStrong
+                        }
+                    }
+                    Text {
+                        objectName: "dayTotal" + dayButton.index
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        visible: dayButton.total > 0
+                        text: hours.hoursLabel(dayButton.total, strip.settings.timeFormat)
+                        font.family: Tokens.fontFamily
+                        font.pixelSize: Tokens.textXs
+                        lineHeight: Tokens.lineXs
+                        lineHeightMode: Text.FixedHeight
+                        color: Tokens.textSecondary
+                    }
+                }
+                background: Rectangle {
+                    color: dayButton.selected ? Tokens.selectedDay : dayButton.hovered ? Tokens.hoverDay : "transparent"
+                    Behavior on color {
+                        ColorAnimation {
+                            duration: Tokens.colourTransition
+                            easing.type: Easing.BezierSpline
+                            easing.bezierCurve: Tokens.easeInOut
+                        }
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Tokens.borderThick
+                        color: Tokens.blue500
+                        visible: dayButton.selected
+                    }
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+        }
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Tokens.borderWidth
+        color: Tokens.border
+        z: -1
+    }
+}

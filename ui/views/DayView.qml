@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+import Velmora.Views
+
+// The selected day's rows, the "Add project" button, the daily total and the day's overlays.
+Item {
+    id: view
+
+    required property var entries
+    required property var projects
+    required property var settings
+    required property var day
+
+    objectName: "dayView"
+
+    HoursRules {
+        id: hours
+    }
+
+    Rectangle {
+        id: errorLine
+        objectName: "errorLine"
+        visible: view.entries.error !== ""
+        width: parent.width
+        height: visible ? errorText.implicitHeight + 2 * Tokens.space2 + Tokens.borderWidth : 0
+        color: Tokens.errorFill
+
+        Text {
+            id: errorText
+            x: Tokens.space4
+            y: Tokens.space2
+            width: parent.width - 2 * Tokens.space4
+            text: view.entries.error
+            wrapMode: Text.Wrap
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textSm
+            lineHeight: Tokens.lineSm
+            lineHeightMode: Text.FixedHeight
+            color: Tokens.textError
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: Tokens.borderWidth
+            color: Tokens.errorBorder
+        }
+    }
+
+    Flickable {
+        id: list
+        anchors.top: errorLine.bottom
+        anchors.bottom: totalBar.visible ? totalBar.top : parent.bottom
+        width: parent.width
+        contentHeight: column.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ThinScrollBar {}
+
+        Column {
+            id: column
+            width: list.width
+
+            Column {
+                objectName: "emptyState"
+                visible: rowsRepeater.count === 0
+                width: parent.width
+                topPadding: Tokens.space12
+                bottomPadding: Tokens.space12
+                spacing: Tokens.space1
+
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "No time logged"
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textBase
+                    lineHeight: Tokens.lineBase
+                    lineHeightMode: Text.FixedHeight
+                    color: Tokens.textSecondary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Add a project to start tracking"
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textSm
+                    lineHeight: Tokens.lineSm
+                    lineHeightMode: Text.FixedHeight
+                    color: Tokens.textFaint
+                }
+            }
+
+            Repeater {
+                id: rowsRepeater
+                model: view.day.rows
+
+                EntryRow {
+                    required property var row
+                    entry: row
+                    width: column.width
+                    day: view.day
+                    now: view.entries.now
+                    format: view.settings.timeFormat
+                    canStart: view.day.selectedIsToday && !row.pending
+                }
+            }
+
+            Button {
+                id: addProject
+                objectName: "addProject"
+                width: parent.width
+                height: Tokens.lineBase + 2 * Tokens.space3
+                padding: 0
+                text: "Add project"
+                Accessible.name: text
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: view.day.openPicker()
+                contentItem: Item {
+                    Row {
+                        x: Tokens.space4
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: Tokens.space2
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            path: IconPaths.plus
+                            size: 16
+                            color: Tokens.textSecondary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: addProject.text
+                            font.family: Tokens.fontFamily
+                            font.pixelSize: Tokens.textBase
+                            color: Tokens.textSecondary
+                        }
+                    }
+                }
+                background: Rectangle {
+                    color: addProject.hovered ? Tokens.hoverRow : "transparent"
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: totalBar
+        objectName: "dailyTotal"
+        visible: view.day.dayTotal > 0
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Tokens.lineBase + 2 * Tokens.space2_5 + Tokens.borderWidth
+        color: Tokens.subtle
+
+        Rectangle {
+            width: parent.width
+            height: Tokens.borderWidth
+            color: Tokens.border
+        }
+        Text {
+            x: Tokens.space4
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: Tokens.borderWidth / 2
+            text: "Daily total"
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textBase
+            color: Tokens.textSecondary
+        }
+        Text {
+            objectName: "dailyTotalValue"
+            anchors.right: parent.right
+            anchors.rightMargin: Tokens.space4
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: Tokens.borderWidth / 2
+            text: hours.hoursLabel(view.day.dayTotal, view.settings.timeFormat)
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textBase
+            font.weight: Tokens.weightSemiBold
+            color: Tokens.textPrimary
+        }
+    }
+
+    // The overlays cover the whole popover.
+    ProjectPicker {
+        parent: view.Window.contentItem
+        open: view.day.pickerOpen
+        projects: view.projects.projects
+        onSelect: (projectId, taskId) => view.day.choose(projectId, taskId)
+        onClose: view.day.closePicker()
+    }
+    NoteDialog {
+        parent: view.Window.contentItem
+        open: view.day.noteOpen
+        title: view.day.noteTitle
+        value: view.day.noteValue
+        required: view.day.noteRequired
+        onSave: note => view.day.saveNote(note)
+        onClose: view.day.closeNote()
+    }
+    ConfirmDialog {
+        parent: view.Window.contentItem
+        open: view.day.confirmOpen
+        title: view.day.confirmTitle
+        message: view.day.confirmMessage
+        confirmLabel: "Delete"
+        onConfirm: view.day.confirmDelete()
+        onClose: view.day.closeConfirm()
+    }
+}

@@ -1,0 +1,269 @@
+#include "DayViewModel.h"
+
+#include "DayRules.h"
+#include "ui/core/DropFailure.h"
+#include "ui/core/Durations.h"
+#include "ui/core/ProjectsStore.h"
+#include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesStore.h"
+
+namespace velmora {
+namespace {
+
+std::optional<QString> optionalText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+QVariant textOrNull(const std::optional<QString>& text)
+{
+    return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+}
+
+} // namespace
+
+DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects,
+                           const SettingsStore& settings, Clock& clock, QObject* parent)
+    : QObject(parent), m_entries(entries), m_projects(projects), m_settings(settings), m_clock(clock),
+      m_subscription(m_entries.subscribe([this](const auto&, const auto&) {
+          m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
+          emit changed();
+      }))
+{
+    m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
+}
+
+DayViewModel::~DayViewModel() = default;
+
+QString DayViewModel::noteTitle() const
+{
+    const QDateTime date = m_entries.getSelectedDate();
+    if (m_newTimerChoice)
+        return noteDialogTitle(velmora::rowLabel(m_newTimerChoice->project.name, m_newTimerChoice->task.name),
+                               date);
+    if (m_noteRow)
+        return noteDialogTitle(velmora::rowLabel(m_noteRow->project.name, m_noteRow->task.name), date);
+    return {};
+}
+
+QVariant DayViewModel::noteValue() const
+{
+    if (m_newTimerChoice || !m_noteRow)
+        return QVariant::fromValue(nullptr);
+    return textOrNull(m_noteRow->description);
+}
+
+bool DayViewModel::noteRequired() const
+{
+    if (m_newTimerChoice)
+        return true;
+    return m_noteRow && m_noteRow->project.requireNote;
+}
+
+QString DayViewModel::confirmTitle() const
+{
+    return m_pendingDelete
+               ? velmora::rowLabel(m_pendingDelete->row.project.name, m_pendingDelete->row.task.name)
+               : QString();
+}
+
+QString DayViewModel::confirmMessage() const
+{
+    return m_pendingDelete ? m_pendingDelete->question : QString();
+}
+
+int DayViewModel::todayIndex() const
+{
+    const qint64 now = m_clock.nowMs();
+    const QDateTime& weekStart = m_entries.state().selectedWeekStart;
+    for (int day = 0; day < 7; ++day)
+        if (isDayToday(weekStart, day, now))
+            return day;
+    return -1;
+}
+
+double DayViewModel::dayTotal() const
+{
+    return m_entries.getHoursForDay(m_entries.state().selectedDayIndex);
+}
+
+bool DayViewModel::selectedIsToday() const
+{
+    return isDayToday(m_entries.state().selectedWeekStart, m_entries.state().selectedDayIndex,
+                      m_clock.nowMs());
+}
+
+void DayViewModel::openPicker()
+{
+    m_pickerOpen = true;
+    emit changed();
+}
+
+void DayViewModel::closePicker()
+{
+    m_pickerOpen = false;
+    emit changed();
+}
+
+void DayViewModel::choose(const QString& projectId, const QString& taskId)
+{
+    m_pickerOpen = false;
+    const QList<Project>& projects = m_projects.state().projects;
+    const auto project =
+        std::find_if(projects.cbegin(), projects.cend(), [&](const Project& p) { return p.id == projectId; });
+    if (project == projects.cend()) {
+        emit changed();
+        return;
+    }
+    const auto task = std::find_if(project->tasks.cbegin(), project->tasks.cend(),
+                                   [&](const Task& t) { return t.id == taskId; });
+    if (task == project->tasks.cend()) {
+        emit changed();
+        return;
+    }
+    if (!selectedIsToday()) {
+        m_entries.addPendingRow(*project, *task, selectedDateKey());
+    } else if (project->requireNote) {
+        m_newTimerChoice = TimerChoice{*project, *task};
+    } else {
+        fireAndForget(m_entries.startNewTimer(*project, *task, selectedDateKey(), std::nullopt));
+    }
+    emit changed();
+}
+
+void DayViewModel::changeHours(const QString& rowId, double hours)
+{
+    const std::optional<DayRow> row = rowOfSelectedDay(rowId);
+    if (!row)
+        return;
+    if (!isPendingRow(row->id)) {
+        fireAndForget(m_entries.setHours(row->id, hours));
+        return;
+    }
+    if (hours <= 0) {
+        m_entries.updatePendingRow(row->id, DayRowPatch{.hours = hours});
+        return;
+    }
+    if (row->project.requireNote) {
+        m_entries.updatePendingRow(row->id, DayRowPatch{.hours = hours});
+        DayRow noteRow = *row;
+        noteRow.hours = hours;
+        m_noteRow = noteRow;
+        emit changed();
+        return;
+    }
+    savePendingRow(*row, hours, row->description);
+}
+
+void DayViewModel::requestDelete(const QString& rowId)
+{
+    const std::optional<DayRow> row = rowOfSelectedDay(rowId);
+    if (!row)
+        return;
+    if (isPendingRow(row->id)) {
+        m_entries.removePendingRow(row->id);
+        return;
+    }
+    m_pendingDelete = PendingDelete{
+        *row, deleteQuestion(row->hours, row->timerStartedAt.has_value(), m_settings.state().timeFormat)};
+    emit changed();
+}
+
+void DayViewModel::confirmDelete()
+{
+    if (!m_pendingDelete)
+        return;
+    fireAndForget(m_entries.deleteEntry(m_pendingDelete->row.id));
+}
+
+void DayViewModel::closeConfirm()
+{
+    m_pendingDelete.reset();
+    emit changed();
+}
+
+void DayViewModel::openNote(const QString& rowId)
+{
+    m_noteRow = rowOfSelectedDay(rowId);
+    emit changed();
+}
+
+void DayViewModel::saveNote(const QVariant& value)
+{
+    const std::optional<QString> note = optionalText(value);
+    if (m_newTimerChoice) {
+        const TimerChoice choice = *std::exchange(m_newTimerChoice, std::nullopt);
+        fireAndForget(m_entries.startNewTimer(choice.project, choice.task, selectedDateKey(), note));
+    } else if (m_noteRow && isPendingRow(m_noteRow->id)) {
+        m_entries.updatePendingRow(m_noteRow->id, DayRowPatch{.description = note});
+        if (m_noteRow->hours > 0)
+            savePendingRow(*m_noteRow, m_noteRow->hours, note);
+    } else if (m_noteRow) {
+        fireAndForget(m_entries.updateEntryDescription(m_noteRow->id, note));
+    }
+    emit changed();
+}
+
+void DayViewModel::closeNote()
+{
+    m_noteRow.reset();
+    m_newTimerChoice.reset();
+    emit changed();
+}
+
+void DayViewModel::startTimer(const QString& rowId)
+{
+    fireAndForget(m_entries.startTimer(rowId));
+}
+
+void DayViewModel::stopTimer()
+{
+    fireAndForget(m_entries.stopTimer());
+}
+
+QString DayViewModel::dayOfMonth(const QDate& weekStart, int dayIndex) const
+{
+    return dayOfMonthLabel(addDays(weekStart.startOfDay(), dayIndex));
+}
+
+QString DayViewModel::rowLabel(const QString& projectName, const QString& taskName) const
+{
+    return velmora::rowLabel(projectName, taskName);
+}
+
+QString DayViewModel::noteButtonName(const QVariant& note) const
+{
+    return velmora::noteButtonName(optionalText(note));
+}
+
+QString DayViewModel::noteTooltip(const QVariant& note) const
+{
+    return velmora::noteTooltip(optionalText(note));
+}
+
+QString DayViewModel::removeButtonName(const QString& projectName, const QString& taskName) const
+{
+    return velmora::removeButtonName(velmora::rowLabel(projectName, taskName));
+}
+
+std::optional<DayRow> DayViewModel::rowOfSelectedDay(const QString& rowId) const
+{
+    for (const DayRow& row : m_entries.getRowsForDay(m_entries.state().selectedDayIndex))
+        if (row.id == rowId)
+            return row;
+    return std::nullopt;
+}
+
+QString DayViewModel::selectedDateKey() const
+{
+    return toDateKey(m_entries.getSelectedDate());
+}
+
+void DayViewModel::savePendingRow(const DayRow& row, double hours, const std::optional<QString>& note)
+{
+    fireAndForget(m_entries.savePendingRow(row.id, hours, note));
+}
+
+} // namespace velmora

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "DayRowsModel.h"
+#include "ui/backend/Records.h"
+#include "ui/core/Clock.h"
+#include "ui/core/DayRow.h"
+#include "ui/core/Subscription.h"
+
+#include <QDate>
+#include <QObject>
+#include <QVariant>
+
+#include <optional>
+
+namespace velmora {
+
+class TimeEntriesStore;
+class ProjectsStore;
+class SettingsStore;
+
+// What the day view does with each gesture, and the state of its overlays: the picker, the note dialog
+// and the delete confirmation. The stores do the work and record failures; nothing here waits for them.
+class DayViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
+    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY changed)
+    Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY changed)
+    Q_PROPERTY(QVariant noteValue READ noteValue NOTIFY changed)
+    Q_PROPERTY(bool noteRequired READ noteRequired NOTIFY changed)
+    Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY changed)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY changed)
+    Q_PROPERTY(int todayIndex READ todayIndex NOTIFY changed)
+    Q_PROPERTY(bool selectedIsToday READ selectedIsToday NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
+    Q_PROPERTY(double dayTotal READ dayTotal NOTIFY changed)
+public:
+    DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects, const SettingsStore& settings,
+                 Clock& clock, QObject* parent = nullptr);
+    ~DayViewModel() override;
+
+    bool pickerOpen() const { return m_pickerOpen; }
+    bool noteOpen() const { return m_noteRow.has_value() || m_newTimerChoice.has_value(); }
+    QString noteTitle() const;
+    QVariant noteValue() const; // text, or null
+    bool noteRequired() const;
+    bool confirmOpen() const { return m_pendingDelete.has_value(); }
+    QString confirmTitle() const;
+    QString confirmMessage() const;
+    // Index of today in the selected week, or -1 when the week does not hold it.
+    int todayIndex() const;
+    bool selectedIsToday() const;
+    // The selected day's rows: saved entries, then unsaved rows.
+    QAbstractItemModel* rows() { return &m_rows; }
+    double dayTotal() const;
+
+    Q_INVOKABLE void openPicker();
+    Q_INVOKABLE void closePicker();
+    // The picker's outcome: on today a new timer (asking for the note first when the project needs
+    // one), on another day an unsaved row.
+    Q_INVOKABLE void choose(const QString& projectId, const QString& taskId);
+
+    Q_INVOKABLE void changeHours(const QString& rowId, double hours);
+    Q_INVOKABLE void requestDelete(const QString& rowId);
+    Q_INVOKABLE void confirmDelete();
+    Q_INVOKABLE void closeConfirm();
+    Q_INVOKABLE void openNote(const QString& rowId);
+    // The note dialog's save: trimmed text, or null for no note.
+    Q_INVOKABLE void saveNote(const QVariant& note);
+    Q_INVOKABLE void closeNote();
+    Q_INVOKABLE void startTimer(const QString& rowId);
+    Q_INVOKABLE void stopTimer();
+
+    // Texts of the rows.
+    Q_INVOKABLE QString dayOfMonth(const QDate& weekStart, int dayIndex) const;
+    Q_INVOKABLE QString rowLabel(const QString& projectName, const QString& taskName) const;
+    Q_INVOKABLE QString noteButtonName(const QVariant& note) const;
+    Q_INVOKABLE QString noteTooltip(const QVariant& note) const;
+    Q_INVOKABLE QString removeButtonName(const QString& projectName, const QString& taskName) const;
+
+signals:
+    void changed();
+
+private:
+    struct TimerChoice {
+        Project project;
+        Task task;
+    };
+    struct PendingDelete {
+        DayRow row;
+        QString question;
+    };
+
+    std::optional<DayRow> rowOfSelectedDay(const QString& rowId) const;
+    QString selectedDateKey() const;
+    void savePendingRow(const DayRow& row, double hours, const std::optional<QString>& note);
+
+    TimeEntriesStore& m_entries;
+    const ProjectsStore& m_projects;
+    const SettingsStore& m_settings;
+    Clock& m_clock;
+    DayRowsModel m_rows;
+    Subscription m_subscription;
+
+    bool m_pickerOpen = false;
+    std::optional<DayRow> m_noteRow;
+    std::optional<TimerChoice> m_newTimerChoice;
+    std::optional<PendingDelete> m_pendingDelete;
+};
+
+} // namespace velmora

@@ -1,0 +1,53 @@
+import QtQuick
+import Velmora.Style
+
+// Dims the whole popover and centres a panel with the dialog shadow; a click on the dimmed layer
+// outside the panel closes the dialog.
+FocusScope {
+    id: frame
+
+    property bool open: false
+    default property alias content: panelContent.data
+    readonly property alias panel: panel
+    signal outsideClicked
+
+    anchors.fill: parent
+    visible: open
+    z: 100
+
+    Rectangle {
+        anchors.fill: parent
+        color: Tokens.backdrop
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        onClicked: frame.outsideClicked()
+        onWheel: wheel => wheel.accepted = true
+    }
+    ShadowFrame {
+        anchors.fill: panel
+        shadow: Tokens.dialogShadow
+    }
+    Rectangle {
+        id: panel
+        objectName: "dialogPanel"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: Tokens.space6
+        height: panelContent.childrenRect.height + 2 * Tokens.space4
+        radius: Tokens.radiusXl
+        color: Tokens.raised
+
+        // Swallow clicks on the panel so they do not reach the dimmed layer.
+        MouseArea {
+            anchors.fill: parent
+        }
+        Item {
+            id: panelContent
+            anchors.fill: parent
+            anchors.margins: Tokens.space4
+        }
+    }
+}

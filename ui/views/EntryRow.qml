@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+import Velmora.Views
+
+// One row of the day: dot, project and task with the note, note and remove buttons, and the hours.
+Rectangle {
+    id: entryRow
+
+    property var entry
+    property var day
+    property real now
+    property string format
+    property bool canStart
+    readonly property string label: day.rowLabel(entry.projectName, entry.taskName)
+    readonly property var note: entry.hasDescription ? entry.description : null
+    readonly property bool showControls: rowHover.hovered || noteButton.activeFocus || removeButton.activeFocus
+
+    objectName: "row_" + label
+    height: Math.max(textBlock.implicitHeight, 32) + 2 * Tokens.space2_5 + Tokens.borderWidth
+    color: entry.running ? Tokens.runningRow : "transparent"
+
+    HoverHandler {
+        id: rowHover
+    }
+
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Tokens.borderWidth
+        color: Tokens.separator
+    }
+
+    Row {
+        id: line
+        x: Tokens.space4
+        y: Tokens.space2_5
+        width: parent.width - 2 * Tokens.space4
+        height: parent.height - 2 * Tokens.space2_5 - Tokens.borderWidth
+        spacing: Tokens.space2_5
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 10
+            height: 10
+            radius: 5
+            color: entryRow.entry.color
+        }
+        Button {
+            id: textBlock
+            objectName: "rowText"
+            anchors.verticalCenter: parent.verticalCenter
+            width: line.width - 10 - noteButton.width - removeButton.width - hoursControl.implicitWidth
+                   - line.spacing * (removeButton.width > 0 ? 4 : 3)
+            padding: 0
+            Accessible.name: entryRow.label
+            Accessible.description: secondLine.text
+            ToolTip.text: entryRow.day.noteTooltip(entryRow.note)
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: entryRow.day.openNote(entryRow.entry.id)
+            contentItem: Column {
+                Text {
+                    width: textBlock.width
+                    text: entryRow.label
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textBase
+                    font.weight: Tokens.weightMedium
+                    lineHeight: Tokens.lineBase
+                    lineHeightMode: Text.FixedHeight
+                    color: Tokens.textPrimary
+                }
+                Text {
+                    id: secondLine
+                    objectName: "rowSecondLine"
+                    width: textBlock.width
+                    text: entryRow.entry.hasDescription ? entryRow.entry.description
+                                                        : entryRow.entry.needsNote ? "Needs a note" : entryRow.entry.clientName
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textSm
+                    lineHeight: Tokens.lineSm
+                    lineHeightMode: Text.FixedHeight
+                    color: !entryRow.entry.hasDescription && entryRow.entry.needsNote ? Tokens.textNeedsNote
+                                                                                    : Tokens.textSecondary
+                }
+            }
+            background: Item {}
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+        IconButton {
+            id: noteButton
+            objectName: "noteButton"
+            anchors.verticalCenter: parent.verticalCenter
+            iconSize: 14
+            label: entryRow.day.noteButtonName(entryRow.note)
+            iconPath: IconPaths.note
+            iconFilled: entryRow.entry.hasDescription
+            iconColor: entryRow.entry.hasDescription ? Tokens.textLink
+                                                     : entryRow.entry.needsNote ? Tokens.amber500 : Tokens.grey300
+            opacity: entryRow.entry.hasDescription || entryRow.entry.needsNote || entryRow.showControls ? 1 : 0
+            onClicked: entryRow.day.openNote(entryRow.entry.id)
+        }
+        IconButton {
+            id: removeButton
+            objectName: "removeButton"
+            anchors.verticalCenter: parent.verticalCenter
+            width: entryRow.showControls ? implicitWidth : 0
+            opacity: entryRow.showControls ? 1 : 0
+            iconSize: 14
+            label: entryRow.day.removeButtonName(entryRow.entry.projectName, entryRow.entry.taskName)
+            iconPath: IconPaths.bin
+            iconColor: Tokens.iconQuiet
+            hoverIconColor: Tokens.red600
+            onClicked: entryRow.day.requestDelete(entryRow.entry.id)
+        }
+        HoursControl {
+            id: hoursControl
+            anchors.verticalCenter: parent.verticalCenter
+            value: entryRow.entry.hours
+            timerStartedAt: entryRow.entry.timerStartedAt
+            now: entryRow.now
+            format: entryRow.format
+            canStart: entryRow.canStart
+            onChange: h => entryRow.day.changeHours(entryRow.entry.id, h)
+            onRemove: entryRow.day.requestDelete(entryRow.entry.id)
+            onStart: entryRow.day.startTimer(entryRow.entry.id)
+            onStop: entryRow.day.stopTimer()
+        }
+    }
+}

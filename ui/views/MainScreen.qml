@@ -1,0 +1,251 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+import Velmora.Views
+
+// The signed-in screen: header with the account menu, week header, day strip and the day view. It loads
+// the user's data when it appears and keeps the week fresh while the popover has focus.
+Rectangle {
+    id: screen
+
+    required property var auth
+    required property var entries
+    required property var projects
+    required property var settings
+    required property var day
+    required property var poll
+
+    property bool menuOpen: false
+    property string loadedUserId
+    property bool mounted: false
+    readonly property string userId: auth.user && auth.user.id ? String(auth.user.id) : ""
+    readonly property bool windowActive: Window.active
+
+    objectName: "mainScreen"
+    color: Tokens.screen
+
+    function loadAll() {
+        entries.fetchEntries()
+        projects.fetchProjects()
+        settings.fetchSettings()
+    }
+
+    ShellRules {
+        id: rules
+    }
+
+    Component.onCompleted: {
+        mounted = true
+        loadedUserId = userId
+        loadAll()
+        if (windowActive)
+            poll.focusGained()
+    }
+    Component.onDestruction: poll.focusLost()
+    onUserIdChanged: {
+        if (mounted && rules.reloads(loadedUserId, userId)) {
+            loadedUserId = userId
+            loadAll()
+        }
+    }
+    onWindowActiveChanged: {
+        if (mounted)
+            windowActive ? poll.focusGained() : poll.focusLost()
+    }
+
+    Column {
+        anchors.fill: parent
+
+        Item {
+            id: header
+            width: parent.width
+            height: 28 + 2 * Tokens.space3 + Tokens.borderWidth
+
+            Text {
+                x: Tokens.space4
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Velmora"
+                font.family: Tokens.fontFamily
+                font.pixelSize: Tokens.textBase
+                font.weight: Tokens.weightSemiBold
+                color: Tokens.textPrimary
+                Accessible.role: Accessible.Heading
+            }
+            Button {
+                id: avatar
+                objectName: "avatar"
+                anchors.right: parent.right
+                anchors.rightMargin: Tokens.space4
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                padding: 0
+                text: rules.avatar(screen.auth.user ? (screen.auth.user.name || "") : "",
+                                   screen.auth.user ? (screen.auth.user.email || "") : "")
+                Accessible.name: "Account"
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                onClicked: {
+                    menuPanel.avatarCorner = avatar.mapToItem(menuPanel.parent, avatar.width, avatar.height)
+                    screen.menuOpen = !screen.menuOpen
+                }
+                contentItem: Text {
+                    text: avatar.text
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textSm
+                    font.weight: Tokens.weightMedium
+                    color: Tokens.avatarText
+                }
+                background: Rectangle {
+                    radius: width / 2
+                    color: Tokens.avatarFill
+                }
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: Tokens.borderWidth
+                color: Tokens.border
+            }
+        }
+
+        WeekHeader {
+            width: parent.width
+            entries: screen.entries
+        }
+        DayStrip {
+            width: parent.width
+            entries: screen.entries
+            settings: screen.settings
+            day: screen.day
+        }
+        Item {
+            id: content
+            width: parent.width
+            height: screen.height - y
+            clip: true
+
+            Spinner {
+                anchors.centerIn: parent
+                visible: screen.entries.isLoading && !screen.entries.hasEntries
+            }
+            DayView {
+                anchors.fill: parent
+                visible: !(screen.entries.isLoading && !screen.entries.hasEntries)
+                entries: screen.entries
+                projects: screen.projects
+                settings: screen.settings
+                day: screen.day
+            }
+        }
+    }
+
+    // The account menu, above everything; a click outside it closes it and does nothing else.
+    Item {
+        objectName: "accountMenu"
+        parent: screen.Window.contentItem
+        anchors.fill: parent
+        visible: screen.menuOpen
+        z: 50
+
+        MouseArea {
+            objectName: "menuOutside"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            onPressed: mouse => mouse.accepted = true
+            onClicked: screen.menuOpen = false
+            onWheel: wheel => wheel.accepted = true
+        }
+        ShadowFrame {
+            anchors.fill: menuPanel
+            shadow: Tokens.menuShadow
+        }
+        Rectangle {
+            id: menuPanel
+            objectName: "menuPanel"
+            // Placed from the avatar each time the menu opens.
+            property point avatarCorner
+            x: avatarCorner.x - width
+            y: avatarCorner.y + Tokens.space2
+            width: 192
+            height: menuColumn.height + 2 * Tokens.space1
+            radius: Tokens.radiusMd
+            color: Tokens.raised
+            border.width: Tokens.borderWidth
+            border.color: Tokens.border
+            Keys.onEscapePressed: screen.menuOpen = false
+
+            MouseArea {
+                anchors.fill: parent
+            }
+            Column {
+                id: menuColumn
+                y: Tokens.space1
+                width: parent.width
+
+                Item {
+                    width: parent.width
+                    height: userColumn.height + 2 * Tokens.space2 + Tokens.borderWidth
+                    Column {
+                        id: userColumn
+                        x: Tokens.space3
+                        y: Tokens.space2
+                        width: parent.width - 2 * Tokens.space3
+                        Text {
+                            width: parent.width
+                            text: screen.auth.user ? (screen.auth.user.name || "") : ""
+                            elide: Text.ElideRight
+                            font.family: Tokens.fontFamily
+                            font.pixelSize: Tokens.textBase
+                            font.weight: Tokens.weightMedium
+                            lineHeight: Tokens.lineBase
+                            lineHeightMode: Text.FixedHeight
+                            color: Tokens.textPrimary
+                        }
+                        Text {
+                            width: parent.width
+                            text: screen.auth.user ? (screen.auth.user.email || "") : ""
+                            elide: Text.ElideRight
+                            font.family: Tokens.fontFamily
+                            font.pixelSize: Tokens.textSm
+                            lineHeight: Tokens.lineSm
+                            lineHeightMode: Text.FixedHeight
+                            color: Tokens.textSecondary
+                        }
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Tokens.borderWidth
+                        color: Tokens.border
+                    }
+                }
+                MenuItemButton {
+                    objectName: "menuRefresh"
+                    text: "Refresh"
+                    iconPath: IconPaths.refresh
+                    textColor: Tokens.textStrong
+                    onClicked: {
+                        screen.menuOpen = false
+                        screen.loadAll()
+                    }
+                }
+                MenuItemButton {
+                    objectName: "menuSignOut"
+                    text: "Sign out"
+                    iconPath: IconPaths.signOut
+                    textColor: Tokens.textError
+                    onClicked: {
+                        screen.menuOpen = false
+                        screen.auth.logout()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmora {
+
+// A project with exactly one task is chosen with one click; any other opens its task step, and only
+// projects with several tasks show the chevron that says so.
+inline bool choosesAtOnce(int taskCount)
+{
+    return taskCount == 1;
+}
+inline bool showsTaskChevron(int taskCount)
+{
+    return taskCount > 1;
+}
+
+class PickerRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool choosesAtOnce(int taskCount) const { return velmora::choosesAtOnce(taskCount); }
+    Q_INVOKABLE bool showsChevron(int taskCount) const { return showsTaskChevron(taskCount); }
+};
+
+} // namespace velmora

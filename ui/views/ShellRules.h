@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace velmora {
+
+enum class Screen { Spinner, SignIn, Main };
+
+// Which full-window screen the root shows.
+Screen chooseScreen(bool startupCheckRunning, bool isAuthenticated, bool hasUser);
+// The avatar's letter: the first character of the name, else of the e-mail address, else "?".
+QString avatarLetter(const QString& name, const QString& email);
+// Whether the main screen loads the user's data again: the user id changed to another non-empty id.
+bool userChangeReloads(const QString& previousUserId, const QString& userId);
+// "Mar 2 - 8", "Mar 30 - Apr 5": the selected week, never with a year.
+QString weekLabel(const QDateTime& weekStart);
+
+// The rules above for QML.
+class ShellRules : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    enum ScreenChoice { SpinnerScreen, SignInScreen, MainScreen };
+    Q_ENUM(ScreenChoice)
+    using QObject::QObject;
+    Q_INVOKABLE int screen(bool startupCheckRunning, bool isAuthenticated, bool hasUser) const
+    {
+        return int(chooseScreen(startupCheckRunning, isAuthenticated, hasUser));
+    }
+    Q_INVOKABLE QString avatar(const QString& name, const QString& email) const
+    {
+        return avatarLetter(name, email);
+    }
+    Q_INVOKABLE bool reloads(const QString& previousUserId, const QString& userId) const
+    {
+        return userChangeReloads(previousUserId, userId);
+    }
+    Q_INVOKABLE QString week(const QDate& weekStart) const;
+};
+
+} // namespace velmora

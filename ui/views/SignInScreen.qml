@@ -1,0 +1,141 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+
+// Shown while nobody is signed in: one button that signs in with Google through the browser.
+Rectangle {
+    id: screen
+
+    required property var auth
+    readonly property bool waiting: auth.isLoading
+
+    objectName: "signInScreen"
+    color: Tokens.screen
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: parent.width - 2 * Tokens.space8
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Velmora"
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textXl
+            font.weight: Tokens.weightSemiBold
+            lineHeight: Tokens.lineXl
+            lineHeightMode: Text.FixedHeight
+            color: Tokens.textPrimary
+            Accessible.role: Accessible.Heading
+        }
+        Item {
+            width: 1
+            height: Tokens.space1
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Time tracking for Corvanta"
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textBase
+            lineHeight: Tokens.lineBase
+            lineHeightMode: Text.FixedHeight
+            color: Tokens.textSecondary
+        }
+        Item {
+            width: 1
+            height: Tokens.space6
+        }
+        Rectangle {
+            objectName: "signInError"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.auth.error !== ""
+            width: Math.min(column.width, 320)
+            height: errorText.implicitHeight + 2 * Tokens.space3
+            radius: Tokens.radius
+            color: Tokens.errorFill
+
+            Text {
+                id: errorText
+                anchors.fill: parent
+                anchors.margins: Tokens.space3
+                text: screen.auth.error
+                wrapMode: Text.Wrap
+                font.family: Tokens.fontFamily
+                font.pixelSize: Tokens.textSm
+                lineHeight: Tokens.lineSm
+                lineHeightMode: Text.FixedHeight
+                color: Tokens.textError
+            }
+        }
+        Item {
+            width: 1
+            height: Tokens.space4
+            visible: screen.auth.error !== ""
+        }
+        Button {
+            id: button
+            objectName: "signInButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(column.width, 280)
+            enabled: !screen.waiting
+            opacity: enabled ? 1 : Tokens.disabledSignInOpacity
+            leftPadding: Tokens.space4
+            rightPadding: Tokens.space4
+            topPadding: Tokens.space3
+            bottomPadding: Tokens.space3
+            text: screen.waiting ? "Waiting for the browser…" : "Sign in with Google"
+            Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: screen.auth.login()
+
+            contentItem: Item {
+                implicitHeight: Tokens.lineBase
+                Row {
+                    anchors.centerIn: parent
+                    spacing: Tokens.space3
+
+                    GoogleMark {
+                        objectName: "googleMark"
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 20
+                        visible: !screen.waiting
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: button.text
+                        font.family: Tokens.fontFamily
+                        font.pixelSize: Tokens.textBase
+                        font.weight: Tokens.weightMedium
+                        lineHeight: Tokens.lineBase
+                        lineHeightMode: Text.FixedHeight
+                        color: Tokens.textPrimary
+                    }
+                }
+            }
+            background: Rectangle {
+                radius: Tokens.radius
+                color: button.hovered && button.enabled ? Tokens.hoverRow : Tokens.raised
+                border.width: Tokens.borderWidth
+                border.color: Tokens.border
+            }
+            HoverHandler {
+                cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+            }
+        }
+        Item {
+            width: 1
+            height: Tokens.space4
+        }
+        Text {
+            objectName: "signInStatus"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: screen.waiting ? "Complete sign-in in your browser" : "Ready"
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textSm
+            lineHeight: Tokens.lineSm
+            lineHeightMode: Text.FixedHeight
+            color: Tokens.textFaint
+        }
+    }
+}

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+
+// "−" and "+" of the hours stepper.
+Button {
+    id: button
+
+    width: 28
+    height: 28
+    padding: 0
+    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
+
+    contentItem: Text {
+        text: button.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font.family: Tokens.fontFamily
+        font.pixelSize: Tokens.textLg
+        font.weight: Tokens.weightLight
+        color: Tokens.iconQuiet
+    }
+    background: Rectangle {
+        radius: Tokens.radiusSm
+        color: button.hovered ? Tokens.hoverButton : "transparent"
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+}

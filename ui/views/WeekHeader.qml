@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velmora.Style
+import Velmora.Views
+
+// Names the selected week and moves it back, forth or to the present week.
+Rectangle {
+    id: header
+
+    required property var entries
+
+    objectName: "weekHeader"
+    implicitHeight: 32 + 2 * Tokens.space2 + Tokens.borderWidth
+    color: "transparent"
+
+    ShellRules {
+        id: rules
+    }
+
+    IconButton {
+        objectName: "previousWeek"
+        anchors.left: parent.left
+        anchors.leftMargin: Tokens.space4
+        anchors.verticalCenter: parent.verticalCenter
+        boxSize: 32
+        cornerRadius: Tokens.radiusMd
+        label: "Previous week"
+        iconPath: IconPaths.chevronLeft
+        iconColor: Tokens.weekArrow
+        onClicked: header.entries.prevWeek()
+    }
+    Row {
+        anchors.centerIn: parent
+        spacing: Tokens.space2
+
+        Text {
+            objectName: "weekLabel"
+            anchors.verticalCenter: parent.verticalCenter
+            text: rules.week(header.entries.selectedWeekStart)
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textBase
+            font.weight: Tokens.weightMedium
+            color: Tokens.textPrimary
+        }
+        Button {
+            id: today
+            objectName: "todayButton"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Today"
+            leftPadding: Tokens.space2
+            rightPadding: Tokens.space2
+            topPadding: Tokens.space1
+            bottomPadding: Tokens.space1
+            Accessible.name: text
+            Keys.onReturnPressed: clicked()
+            Keys.onEnterPressed: clicked()
+            onClicked: header.entries.goToToday()
+            contentItem: Text {
+                text: today.text
+                font.family: Tokens.fontFamily
+                font.pixelSize: Tokens.textSm
+                font.weight: Tokens.weightMedium
+                lineHeight: Tokens.lineSm
+                lineHeightMode: Text.FixedHeight
+                color: Tokens.textStrong
+            }
+            background: Rectangle {
+                radius: Tokens.radiusMd
+                color: today.hovered ? Tokens.hoverButton : "transparent"
+                border.width: Tokens.borderWidth
+                border.color: Tokens.borderStrong
+            }
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+    IconButton {
+        objectName: "nextWeek"
+        anchors.right: parent.right
+        anchors.rightMargin: Tokens.space4
+        anchors.verticalCenter: parent.verticalCenter
+        boxSize: 32
+        cornerRadius: Tokens.radiusMd
+        label: "Next week"
+        iconPath: IconPaths.chevronRight
+        iconColor: Tokens.weekArrow
+        onClicked: header.entries.nextWeek()
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Tokens.borderWidth
+        color: Tokens.border
+    }
+}
