@@ -3,6 +3,7 @@
 
 #include "src/host/HostCommands.h"
 #include "src/keychain/KeychainCommands.h"
+#include "tests/devstack/gateway_test_support.h"
 #include "tests/support/ManualClock.h"
 #include "ui/session/AuthApi.h"
 #include "ui/session/KeychainStorage.h"
@@ -70,7 +71,7 @@ signals:
 private:
     QString m_email;
     QString m_code;
-    KeychainCommands m_keychain;
+    KeychainCommands m_keychain{QStringLiteral("com.corvanta.velmora.session-test")};
     QNetworkAccessManager m_network;
 };
 
@@ -81,20 +82,20 @@ class TestSessionStandin : public QObject {
 private slots:
     void signInRefreshAndSignOut()
     {
-        const QString url = qEnvironmentVariable("VELMORA_STANDIN_URL");
-        const QString publishableKey = qEnvironmentVariable("VELMORA_STANDIN_KEY");
-        if (url.isEmpty() || publishableKey.isEmpty()) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QFAIL("VELMORA_STANDIN_URL and VELMORA_STANDIN_KEY must be set: run through "
-                      "scripts/with-test-services.sh");
-            QSKIP("the stand-in is not running (run through scripts/with-test-services.sh)");
-        }
+        const auto environment = standinEnvironment();
+        VELMORA_REQUIRE_STANDIN(environment);
+        const QUrl url(environment->url);
+        const QString publishableKey = QString::fromLatin1(environment->key);
+        // An account of its own, so that its global sign-out ends no other test's session.
+        Fixture fixture(environment->pgConninfo);
+        const QString userId = fixture.createUser(QStringLiteral("Session Test"));
+        const QString email = QStringLiteral("gateway-test-%1@corvanta.test").arg(userId);
 
         ManualClock clock(QDateTime::currentMSecsSinceEpoch());
-        StandinHost host(QStringLiteral("demo@corvanta.test"));
+        StandinHost host(email);
         KeychainStorage storage(host);
-        AuthApi api(QUrl(url), publishableKey, clock);
-        SessionManager manager(api, storage, clock, QUrl(url));
+        AuthApi api(url, publishableKey, clock);
+        SessionManager manager(api, storage, clock, url);
         QStringList events;
         const Subscription subscription =
             manager.onAuthStateChange([&](const QString& event, const auto&) { events << event; });
@@ -106,7 +107,7 @@ private slots:
         await(host.open_url(start.url));
         const TokenResult signedIn = await(manager.exchangeCodeForSession(await(std::move(code))));
         QVERIFY2(!signedIn.error, qPrintable(signedIn.error ? signedIn.error->message : QString()));
-        QCOMPARE(stringMember(signedIn.user.value(), "email"), std::optional<QString>("demo@corvanta.test"));
+        QCOMPARE(stringMember(signedIn.user.value(), "id"), std::optional<QString>(userId));
         QVERIFY(await(storage.getItem(key)));
         QVERIFY(!await(storage.getItem(key + "-code-verifier")));
 
