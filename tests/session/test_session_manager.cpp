@@ -237,6 +237,25 @@ private slots:
         QVERIFY(!rig.host.items.contains(key("-user")));
     }
 
+    void sessionWithoutUserGetsItFromTheService()
+    {
+        SessionRig rig;
+        const QString stored = QString(R"({"access_token":"a","refresh_token":"r","expires_at":%1})")
+                                   .arg(rig.nowSeconds() + 3600);
+        rig.host.items.insert(key(), stored);
+        rig.peer.enqueue(ScriptedHttpPeer::json(200, R"({"id":"u-5","email":"e@corvanta.com"})"));
+        rig.start();
+        QTRY_VERIFY(rig.initialised());
+        QCOMPARE(rig.peer.requests().size(), 1);
+        QCOMPARE(rig.peer.requests().first().header("Authorization"), std::optional<QByteArray>("Bearer a"));
+        QCOMPARE(
+            rig.host.items.value(key()),
+            QString(
+                R"({"access_token":"a","refresh_token":"r","expires_at":%1,"user":{"id":"u-5","email":"e@corvanta.com"}})")
+                .arg(rig.nowSeconds() + 3600));
+        QCOMPARE(rig.events.first(), QString("SIGNED_IN:r"));
+    }
+
     void signInStartsKeepFiveFlows()
     {
         SessionRig rig;

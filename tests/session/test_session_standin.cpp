@@ -1,0 +1,141 @@
+// The sign-in, refresh and sign-out against the local stand-in, with the session in the real Secret Service.
+#include "Await.h"
+
+#include "src/host/HostCommands.h"
+#include "src/keychain/KeychainCommands.h"
+#include "tests/devstack/gateway_test_support.h"
+#include "tests/support/ManualClock.h"
+#include "ui/session/AuthApi.h"
+#include "ui/session/KeychainStorage.h"
+#include "ui/session/SessionManager.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const QString kRedirect = QStringLiteral("http://localhost:14180/auth/callback");
+
+// The real keychain commands; the browser is played by a request to the authorize address that the
+// stand-in (in test mode) answers by signing the given account in at once.
+class StandinHost : public QObject, public HostCommands {
+    Q_OBJECT
+public:
+    explicit StandinHost(QString email) : m_email(std::move(email)) {}
+
+    QCoro::Task<void> set_tray_title(std::optional<QString>) override { co_return; }
+    QCoro::Task<void> set_tray_signed_in(bool) override { co_return; }
+    QCoro::Task<std::optional<QString>> keychain_get(QString key) override
+    {
+        co_return co_await m_keychain.get(std::move(key));
+    }
+    QCoro::Task<void> keychain_set(QString key, QString value) override
+    {
+        co_await m_keychain.set(std::move(key), std::move(value));
+    }
+    QCoro::Task<void> keychain_delete(QString key) override { co_await m_keychain.remove(std::move(key)); }
+
+    QCoro::Task<QString> await_auth_code() override
+    {
+        co_await qCoro(this, &StandinHost::redirected);
+        if (m_code.isEmpty())
+            throw HostCommandError(QStringLiteral("the stand-in gave no code"));
+        co_return m_code;
+    }
+    QCoro::Task<void> open_url(QString url) override
+    {
+        QNetworkRequest request(QUrl(url + QStringLiteral("&auto_sign_in=") +
+                                     QString::fromLatin1(QUrl::toPercentEncoding(m_email))));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        co_await reply.get();
+        const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+        m_code = location.toString().startsWith(kRedirect) ? QUrlQuery(location).queryItemValue("code")
+                                                           : QString();
+        emit redirected();
+    }
+    Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
+
+signals:
+    void redirected();
+
+private:
+    QString m_email;
+    QString m_code;
+    KeychainCommands m_keychain{QStringLiteral("com.corvanta.velmora.session-test")};
+    QNetworkAccessManager m_network;
+};
+
+} // namespace
+
+class TestSessionStandin : public QObject {
+    Q_OBJECT
+private slots:
+    void signInRefreshAndSignOut()
+    {
+        const auto environment = standinEnvironment();
+        VELMORA_REQUIRE_STANDIN(environment);
+        const QUrl url(environment->url);
+        const QString publishableKey = QString::fromLatin1(environment->key);
+        // An account of its own, so that its global sign-out ends no other test's session.
+        Fixture fixture(environment->pgConninfo);
+        const QString userId = fixture.createUser(QStringLiteral("Session Test"));
+        const QString email = QStringLiteral("gateway-test-%1@corvanta.test").arg(userId);
+
+        ManualClock clock(QDateTime::currentMSecsSinceEpoch());
+        StandinHost host(email);
+        KeychainStorage storage(host);
+        AuthApi api(url, publishableKey, clock);
+        SessionManager manager(api, storage, clock, url);
+        QStringList events;
+        const Subscription subscription =
+            manager.onAuthStateChange([&](const QString& event, const auto&) { events << event; });
+        const QString key = manager.storageKey();
+        await(storage.removeItem(key)); // a leftover of an earlier run would be restored
+
+        const SignInStart start = await(manager.signInWithOAuth("google", kRedirect));
+        auto code = host.await_auth_code();
+        await(host.open_url(start.url));
+        const TokenResult signedIn = await(manager.exchangeCodeForSession(await(std::move(code))));
+        QVERIFY2(!signedIn.error, qPrintable(signedIn.error ? signedIn.error->message : QString()));
+        QCOMPARE(stringMember(signedIn.user.value(), "id"), std::optional<QString>(userId));
+        QVERIFY(await(storage.getItem(key)));
+        QVERIFY(!await(storage.getItem(key + "-code-verifier")));
+
+        const UserResult user = await(manager.getUser());
+        QVERIFY(!user.error);
+        QCOMPARE(stringMember(user.user.value(), "id"), stringMember(*signedIn.user, "id"));
+
+        // A minute before expiry the session is refreshed, and the old refresh token is spent.
+        const qint64 expiresAt = static_cast<qint64>(numberMember(*signedIn.session, "expires_at").value());
+        clock.setNow((expiresAt - 60) * 1000);
+        const SessionResult refreshed = await(manager.getSession());
+        QVERIFY2(!refreshed.error, qPrintable(refreshed.error ? refreshed.error->message : QString()));
+        QVERIFY(stringMember(*refreshed.session, "refresh_token") !=
+                stringMember(*signedIn.session, "refresh_token"));
+        QVERIFY(events.contains("TOKEN_REFRESHED"));
+        clock.setNow(QDateTime::currentMSecsSinceEpoch());
+        QVERIFY(!await(manager.getUser()).error);
+
+        QCOMPARE(await(manager.signOut()), std::optional<AuthError>());
+        QVERIFY(!await(storage.getItem(key)));
+        QCOMPARE(events.last(), QString("SIGNED_OUT"));
+        QCOMPARE(await(manager.getUser()).error, std::optional<AuthError>(AuthError::sessionMissing()));
+        // The service has ended the session too: its refresh token is refused.
+        const TokenResult spent =
+            await(api.refresh(stringMember(*refreshed.session, "refresh_token").value_or(QString())));
+        QVERIFY(spent.error && !spent.error->isTransport());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionStandin)
+#include "test_session_standin.moc"
