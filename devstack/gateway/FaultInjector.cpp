@@ -82,10 +82,12 @@ void FaultInjector::add(FaultRule rule)
     rules_.push_back(std::move(rule));
 }
 
-void FaultInjector::clear()
+void FaultInjector::clear(const std::string& pathPrefix)
 {
     std::lock_guard lock(mutex_);
-    rules_.clear();
+    std::erase_if(rules_, [&pathPrefix](const FaultRule& rule) {
+        return pathPrefix.empty() || rule.pathPrefix == pathPrefix;
+    });
 }
 
 std::optional<FaultRule> FaultInjector::take(const std::string& method, const std::string& path)

@@ -28,7 +28,8 @@ FaultRule faultRuleFromJson(const nlohmann::json& json);
 class FaultInjector {
 public:
     void add(FaultRule rule);
-    void clear();
+    // Removes every rule, or only those made for this exact path prefix.
+    void clear(const std::string& pathPrefix = {});
     // Takes one use of the first rule that matches.
     std::optional<FaultRule> take(const std::string& method, const std::string& path);
 

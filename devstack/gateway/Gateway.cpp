@@ -126,8 +126,8 @@ void Gateway::addTestControls()
             sendJson(response, 400, nlohmann::ordered_json{{"message", error.what()}});
         }
     });
-    server_.Delete("/__standin/faults", [this](const httplib::Request&, httplib::Response& response) {
-        faults_.clear();
+    server_.Delete("/__standin/faults", [this](const httplib::Request& request, httplib::Response& response) {
+        faults_.clear(request.get_param_value("path_prefix"));
         response.status = 204;
     });
     // Changes what every later sign-in and token answer gets; tests that can should prefer the

@@ -16,7 +16,7 @@ namespace velmora::standin {
 // mode the controls under /__standin (absent otherwise):
 //   POST /__standin/faults {"method","path_prefix","count","status","retry_after","delay_ms","drop"}
 //        the next `count` matching requests are delayed, answered with `status`, or dropped unanswered;
-//   DELETE /__standin/faults  removes every fault;
+//   DELETE /__standin/faults[?path_prefix=P]  removes every fault (or those made for P);
 //   POST /__standin/settings {"access_token_ttl","refresh_reuse_interval","auto_sign_in"} (each optional).
 // Test mode also honours per request: X-Standin-Access-Token-Ttl and X-Standin-Refresh-Reuse-Interval on
 // /auth/v1/token, and auto_sign_in=<email> on /auth/v1/authorize.

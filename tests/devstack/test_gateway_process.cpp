@@ -100,6 +100,11 @@ private slots:
                                            R"({"path_prefix":"/rest/v1/GatewayProcessProbe","status":503})");
         QCOMPARE(fault.status, testMode ? 201 : 404);
         QCOMPARE(http.send("GET", "/rest/v1/GatewayProcessProbe").status, testMode ? 503 : 400);
+        // Without a prefix every fault goes.
+        http.send("POST", "/__standin/faults", json,
+                  R"({"path_prefix":"/rest/v1/GatewayProcessProbe","status":503})");
+        QCOMPARE(http.send("DELETE", "/__standin/faults").status, testMode ? 204 : 404);
+        QCOMPARE(http.send("GET", "/rest/v1/GatewayProcessProbe").status, 400);
 
         // A token lifetime asked for per request counts only in test mode.
         Fixture fixture(m_environment->pgConninfo);

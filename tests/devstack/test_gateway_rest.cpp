@@ -525,16 +525,17 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, target);
         QFETCH(QByteArray, body);
-        const std::string fingerprint =
-            "select count(*) || ':' || coalesce(sum(hours), 0)::text || ':' || "
-            "count(*) filter (where timer_started_at is not null) from public.\"TimeEntry\"";
-        const std::string before = scalar(fingerprint);
+        // Only this test's rows: other tests may write entries of their own meanwhile.
+        const std::string fingerprint = "select count(*) || ':' || coalesce(sum(hours), 0)::text || ':' || "
+                                        "count(*) filter (where timer_started_at is not null) from "
+                                        "public.\"TimeEntry\" where \"projectId\" = $1";
+        const std::string before = scalar(fingerprint, {m_project.toStdString()});
         const HttpAnswer answer = m_http->send(method, target, as(m_adaSession, writeHeaders), body);
         QVERIFY2(answer.status >= 200, "no answer");
         if (answer.status < 300)
             QVERIFY2(answer.body.isEmpty() || answer.body == "[]" || answer.array().isEmpty(),
                      answer.body.constData());
-        QCOMPARE(scalar(fingerprint), before);
+        QCOMPARE(scalar(fingerprint, {m_project.toStdString()}), before);
     }
 
     void faultsAnswerInTheirPlace()
@@ -581,7 +582,8 @@ private slots:
         QCOMPARE(socket.readAll(), QByteArray());
 
         QCOMPARE(addFault({{"path_prefix", probe}, {"count", 5}, {"status", 500}}).status, 201);
-        QCOMPARE(m_http->send("DELETE", "/__standin/faults").status, 204);
+        // Only this test's faults: others may be using theirs meanwhile.
+        QCOMPARE(m_http->send("DELETE", "/__standin/faults?path_prefix=" + encoded(probe)).status, 204);
         QCOMPARE(m_http->send("GET", probe).status, 400);
     }
 

@@ -350,25 +350,27 @@ private slots:
     {
         SessionRig rig;
         rig.storeSession(100);
-        rig.peer.setHandler([](const ScriptedHttpPeer::Request& request) {
-            if (request.path().endsWith("/token")) {
-                auto answer = SessionRig::tokenAnswer();
-                answer.delayMs = 300;
-                return answer;
-            }
+        // The first attempt fails on the network; the sign-out runs during the retry wait, which only the
+        // manual clock ends.
+        int tokenRequests = 0;
+        rig.peer.setHandler([&](const ScriptedHttpPeer::Request& request) {
+            if (request.path().endsWith("/token"))
+                return ++tokenRequests == 1 ? ScriptedHttpPeer::json(503, "{}", "Service Unavailable")
+                                            : SessionRig::tokenAnswer();
             return ScriptedHttpPeer::Response{
                 .status = 204, .reason = "No Content", .headers = {}, .body = {}};
         });
         rig.start();
         QTRY_VERIFY(rig.initialised());
-        rig.manager->setVisible(true); // the first tick refreshes
-        QTRY_COMPARE(rig.peer.requests().size(), 1);
+        rig.manager->setVisible(true);                 // the first tick refreshes
+        QTRY_COMPARE(rig.clock.activeTimerCount(), 2); // the ticker and the retry wait
         QCOMPARE(SessionRig::await(rig.manager->signOut()), std::optional<AuthError>());
-        QCOMPARE(rig.peer.requests().size(), 2);
         QVERIFY(!rig.host.items.contains(key()));
+        rig.clock.advance(200);
+        QTRY_COMPARE(tokenRequests, 2);
         // Reads of K: start-up restore, first listener, tick, refresh before, restore on showing, sign-out;
-        // then the refresh's guard after the delayed answer. A save would follow within a few turns of the
-        // event loop.
+        // then the refresh's guard after the answer. A save would follow within a few turns of the event
+        // loop.
         QTRY_COMPARE(rig.host.calls.count("get " + key()), 7);
         QTest::qWait(20);
         QVERIFY(!rig.host.items.contains(key()));

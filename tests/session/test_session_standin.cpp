@@ -5,9 +5,13 @@
 #include "src/keychain/KeychainCommands.h"
 #include "tests/devstack/gateway_test_support.h"
 #include "tests/support/ManualClock.h"
+#include "ui/backend/DataAccess.h"
+#include "ui/backend/RestClient.h"
 #include "ui/session/AuthApi.h"
+#include "ui/session/AuthStateStore.h"
 #include "ui/session/KeychainStorage.h"
 #include "ui/session/SessionManager.h"
+#include "ui/session/SessionUserSource.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -134,6 +138,55 @@ private slots:
         const TokenResult spent =
             await(api.refresh(stringMember(*refreshed.session, "refresh_token").value_or(QString())));
         QVERIFY(spent.error && !spent.error->isTransport());
+    }
+
+    // The sign-in button's whole path, with the User table read through the real data-access layer.
+    void loginChecksTheUserTable_data()
+    {
+        QTest::addColumn<bool>("hasRow");
+        QTest::newRow("with a User row") << true;
+        QTest::newRow("without one") << false;
+    }
+    void loginChecksTheUserTable()
+    {
+        QFETCH(bool, hasRow);
+        const auto environment = standinEnvironment();
+        VELMORA_REQUIRE_STANDIN(environment);
+        const QUrl url(environment->url);
+        const QString publishableKey = QString::fromLatin1(environment->key);
+        Fixture fixture(environment->pgConninfo);
+        const QString userId = fixture.createUser(QStringLiteral("Login Test"));
+        const QString email = QStringLiteral("gateway-test-%1@corvanta.test").arg(userId);
+        if (!hasRow)
+            fixture.sql().exec("delete from public.\"User\" where id = $1::uuid", {userId.toStdString()});
+
+        ManualClock clock(QDateTime::currentMSecsSinceEpoch());
+        StandinHost host(email);
+        KeychainStorage storage(host);
+        AuthApi api(url, publishableKey, clock);
+        SessionManager manager(api, storage, clock, url);
+        await(storage.removeItem(manager.storageKey()));
+        QNetworkAccessManager network;
+        RestClient rest(RestSettings{environment->url, publishableKey}, network, clock,
+                        manager.tokenSource());
+        SessionUserSource authUsers(manager);
+        DataAccess queries(rest, authUsers);
+        AuthStateStore store(manager, queries, host);
+
+        await(store.login());
+        if (hasRow) {
+            QCOMPARE(store.state().error, std::optional<QString>());
+            QVERIFY(store.state().isAuthenticated);
+            QCOMPARE(store.state().user, std::optional<User>(User{userId, "Login Test", email}));
+            await(store.checkAuth());
+            QVERIFY(store.state().isAuthenticated);
+            await(store.logout());
+        } else {
+            QCOMPARE(store.state().error, std::optional<QString>(AuthStateStore::kNoAccess));
+        }
+        QVERIFY(!store.state().isAuthenticated);
+        QVERIFY(!store.state().isLoading);
+        QVERIFY(!await(storage.getItem(manager.storageKey())));
     }
 };
 
