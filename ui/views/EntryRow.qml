@@ -31,15 +31,16 @@ Rectangle {
         color: Tokens.separator
     }
 
-    Row {
+    // Dot, text, note button, remove button and hours, 10 px apart; the hidden remove button takes no room.
+    Item {
         id: line
         x: Tokens.space4
         y: Tokens.space2_5
         width: parent.width - 2 * Tokens.space4
         height: parent.height - 2 * Tokens.space2_5 - Tokens.borderWidth
-        spacing: Tokens.space2_5
 
         Rectangle {
+            id: dot
             anchors.verticalCenter: parent.verticalCenter
             width: 10
             height: 10
@@ -50,8 +51,10 @@ Rectangle {
             id: textBlock
             objectName: "rowText"
             anchors.verticalCenter: parent.verticalCenter
-            width: line.width - 10 - noteButton.width - removeButton.width - hoursControl.implicitWidth
-                   - line.spacing * (removeButton.width > 0 ? 4 : 3)
+            anchors.left: dot.right
+            anchors.leftMargin: Tokens.space2_5
+            anchors.right: noteButton.left
+            anchors.rightMargin: Tokens.space2_5
             padding: 0
             Accessible.name: entryRow.label
             Accessible.description: secondLine.text
@@ -99,6 +102,8 @@ Rectangle {
             id: noteButton
             objectName: "noteButton"
             anchors.verticalCenter: parent.verticalCenter
+            anchors.right: removeButton.left
+            anchors.rightMargin: removeButton.width > 0 ? Tokens.space2_5 : 0
             iconSize: 14
             label: entryRow.day.noteButtonName(entryRow.note)
             iconPath: IconPaths.note
@@ -112,6 +117,8 @@ Rectangle {
             id: removeButton
             objectName: "removeButton"
             anchors.verticalCenter: parent.verticalCenter
+            anchors.right: hoursControl.left
+            anchors.rightMargin: Tokens.space2_5
             width: entryRow.showControls ? implicitWidth : 0
             opacity: entryRow.showControls ? 1 : 0
             iconSize: 14
@@ -124,6 +131,8 @@ Rectangle {
         HoursControl {
             id: hoursControl
             anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            width: implicitWidth
             value: entryRow.entry.hours
             timerStartedAt: entryRow.entry.timerStartedAt
             now: entryRow.now

@@ -1,0 +1,60 @@
+// Prints how long the popover's views take to appear and to draw a frame with the software renderer, and
+// the process's resident memory after that. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+// build/tests/views/bench_popover_views
+#include "PopoverFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+
+#include <cstdio>
+
+using namespace velmora::testing;
+
+namespace {
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const long before = residentKiB();
+    PopoverFixture f;
+    f.seedProjects();
+    for (int day = 0; day < 7; ++day)
+        for (int i = 0; i < 4; ++i)
+            f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                               QStringLiteral("2026-01-%1").arg(5 + day, 2, 10, QLatin1Char('0')), 1.5,
+                               QStringLiteral("Note %1").arg(i));
+    QElapsedTimer timer;
+    timer.start();
+    if (!f.mountRoot())
+        return 1;
+    const qint64 mountMs = timer.elapsed();
+
+    constexpr int frames = 50;
+    timer.restart();
+    for (int i = 0; i < frames; ++i) {
+        f.entries.selectDay(i % 7);
+        f.scene.grab();
+    }
+    const double frameMs = double(timer.elapsed()) / frames;
+    std::printf("renderer: %s\n",
+                qgetenv("QT_QUICK_BACKEND").isEmpty() ? "default" : qgetenv("QT_QUICK_BACKEND").constData());
+    std::printf("mount with a loaded week: %lld ms\n", static_cast<long long>(mountMs));
+    std::printf("day change and frame: %.2f ms\n", frameMs);
+    std::printf("resident memory: %ld KiB (before the views: %ld KiB)\n", residentKiB(), before);
+    return 0;
+}
