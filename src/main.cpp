@@ -1,5 +1,6 @@
 // Composition root: owns every long-lived object of the program and wires them together.
 
+#include "src/UiLayer.h"
 #include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/Diagnostics.h"
 #include "src/host/ExitRequests.h"
@@ -12,6 +13,7 @@
 #include "src/host/TrayState.h"
 #include "src/keychain/KeychainCommands.h"
 #include "ui/core/QtClock.h"
+#include "ui/views/ViewsSetup.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -25,7 +27,7 @@ using namespace velmora;
 
 namespace {
 
-const QUrl rootDocument(QStringLiteral("qrc:/velmora/host/qml/StartRoot.qml"));
+const QUrl rootDocument(QStringLiteral("qrc:/qt/qml/Velmora/Views/AppRoot.qml"));
 
 } // namespace
 
@@ -69,6 +71,7 @@ int main(int argc, char* argv[])
         std::unique_ptr<KeychainCommands> keychain;
         std::unique_ptr<AuthCodeListener> authCodes;
         std::unique_ptr<HostBridge> hostBridge;
+        std::unique_ptr<UiLayer> ui;
         try {
             keychain = std::make_unique<KeychainCommands>(configuration.applicationId);
             authCodes =
@@ -76,8 +79,14 @@ int main(int argc, char* argv[])
             hostBridge = std::make_unique<HostBridge>(trayState, hostEvents, *keychain, *authCodes,
                                                       SignInAddressAllowList(configuration.hostedDomain),
                                                       openInBrowser);
+            ui = std::make_unique<UiLayer>(
+                *hostBridge, clock, BackendSettings{configuration.projectUrl, configuration.publishableKey},
+                popover.isVisible());
+            QObject::connect(&popover.window(), &QWindow::visibleChanged, &popover,
+                             [&ui](bool visible) { ui->setPopoverVisible(visible); });
             // The one place where the UI is mounted into the popover.
-            popover.mountRoot(rootDocument);
+            installViews(*popover.window().engine());
+            popover.mountRoot(rootDocument, ui->rootProperties());
         } catch (const std::exception& error) {
             popover.paintStartupFailure(QString::fromUtf8(error.what()));
         }

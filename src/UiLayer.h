@@ -1,0 +1,82 @@
+#pragma once
+
+#include "src/host/HostCommands.h"
+#include "ui/backend/DataAccess.h"
+#include "ui/backend/RestClient.h"
+#include "ui/core/Clock.h"
+#include "ui/core/ProjectsFacade.h"
+#include "ui/core/ProjectsStore.h"
+#include "ui/core/SettingsFacade.h"
+#include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesFacade.h"
+#include "ui/core/TimeEntriesStore.h"
+#include "ui/session/AuthApi.h"
+#include "ui/session/AuthStateFacade.h"
+#include "ui/session/AuthStateStore.h"
+#include "ui/session/KeychainStorage.h"
+#include "ui/session/SessionManager.h"
+#include "ui/session/SessionUserSource.h"
+#include "ui/style/DesktopPreferences.h"
+#include "ui/views/DayViewModel.h"
+#include "ui/views/PollController.h"
+#include "ui/views/TraySessionSync.h"
+#include "ui/views/TrayTitleSync.h"
+
+#include <QNetworkAccessManager>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace velmora {
+
+struct BackendSettings {
+    QString projectUrl;
+    QString publishableKey;
+};
+
+// Everything the popover's UI runs on, created in start-up order: the sign-in layer first (it refuses to
+// start without usable cryptography), then the auth state store, the time-entries, projects and settings
+// stores, the tray synchronisers and the objects the views bind to. Lives as long as the program.
+class UiLayer {
+public:
+    UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backend, bool popoverVisible);
+    UiLayer(const UiLayer&) = delete;
+    UiLayer& operator=(const UiLayer&) = delete;
+    ~UiLayer();
+
+    // The popover's visibility drives the session's automatic refresh.
+    void setPopoverVisible(bool visible);
+    // The root view's initial properties.
+    QVariantMap rootProperties();
+
+private:
+    std::optional<QString> signedInUserId() const;
+    void onAuthChanged(const AuthState& next, const AuthState& previous);
+
+    HostCommands& m_host;
+    QNetworkAccessManager m_network;
+    AuthApi m_authApi;
+    KeychainStorage m_keychain;
+    SessionManager m_sessions;
+    SessionUserSource m_authUsers;
+    RestClient m_rest;
+    DataAccess m_queries;
+    AuthStateStore m_auth;
+    TimeEntriesStore m_entries;
+    ProjectsStore m_projects;
+    SettingsStore m_settings;
+    TraySessionSync m_traySession;
+    // Follows the running timer only while someone is signed in, as the main screen does.
+    std::unique_ptr<TrayTitleSync> m_trayTitle;
+    Subscription m_authSubscription;
+
+    AuthStateFacade m_authFacade;
+    TimeEntriesFacade m_entriesFacade;
+    ProjectsFacade m_projectsFacade;
+    SettingsFacade m_settingsFacade;
+    DayViewModel m_day;
+    PollController m_poll;
+    DesktopPreferences m_preferences;
+};
+
+} // namespace velmora
