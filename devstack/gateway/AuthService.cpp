@@ -213,7 +213,8 @@ nlohmann::ordered_json AuthService::sessionAnswer(PgConnection& connection, cons
     claims["aud"] = "authenticated";
     claims["exp"] = now + ttl;
     claims["iat"] = now;
-    claims["iss"] = "http://127.0.0.1:" + std::to_string(config_.listenPort) + "/auth/v1";
+    claims["iss"] =
+        std::string("http://127.0.0.1:").append(std::to_string(config_.listenPort)).append("/auth/v1");
     claims["sub"] = userId;
     claims["email"] = user.value("email", "");
     claims["phone"] = "";

@@ -33,6 +33,8 @@ Gateway::Gateway(Config config)
 {
     // Requests are small JSON bodies and forms; anything larger is refused before it is read.
     server_.set_payload_max_length(1024 * 1024);
+    // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
+    server_.set_tcp_nodelay(true);
     addRoutes();
     if (config_.testMode)
         addTestControls();
@@ -148,7 +150,11 @@ void Gateway::addTestControls()
 
 bool Gateway::listen()
 {
-    return server_.listen("127.0.0.1", config_.listenPort);
+    if (!server_.bind_to_port("127.0.0.1", config_.listenPort))
+        return false;
+    std::cerr << "velmora-standin: listening on http://127.0.0.1:" << config_.listenPort
+              << (config_.testMode ? " (test mode)" : "") << std::endl;
+    return server_.listen_after_bind();
 }
 
 void Gateway::stop()

@@ -13,7 +13,15 @@
 namespace velmora::standin {
 
 // The stand-in's HTTP front: the API key check, the routes of the auth and REST services, and in test
-// mode the fault and settings controls under /__standin.
+// mode the controls under /__standin (absent otherwise):
+//   POST /__standin/faults {"method","path_prefix","count","status","retry_after","delay_ms","drop"}
+//        the next `count` matching requests are delayed, answered with `status`, or dropped unanswered;
+//   DELETE /__standin/faults  removes every fault;
+//   POST /__standin/settings {"access_token_ttl","refresh_reuse_interval","auto_sign_in"} (each optional).
+// Test mode also honours per request: X-Standin-Access-Token-Ttl and X-Standin-Refresh-Reuse-Interval on
+// /auth/v1/token, and auto_sign_in=<email> on /auth/v1/authorize.
+// Only the browser-facing pages (/auth/v1/authorize, its form post) and /auth/v1/health go without the
+// apikey header.
 class Gateway {
 public:
     explicit Gateway(Config config);

@@ -50,7 +50,7 @@ bool wantsRepresentation(const httplib::Request& request)
 RestError notOneRow(long long rows)
 {
     return {406, "PGRST116", "JSON object requested, multiple (or no) rows returned",
-            "The result contains " + std::to_string(rows) + " rows", std::nullopt};
+            std::string("The result contains ").append(std::to_string(rows)).append(" rows"), std::nullopt};
 }
 
 nlohmann::json parseBody(const httplib::Request& request)
@@ -81,6 +81,40 @@ struct Answer {
 Answer readAnswer(const PgResult& result)
 {
     return {result.text(0, 0), std::stoll(result.text(0, 1)), result.optionalText(0, 2)};
+}
+
+// The INSERT, UPDATE or DELETE of a write request, on the table aliased "target".
+std::string changeStatement(const httplib::Request& request, const TableInfo& table, SqlBuilder& builder,
+                            const std::vector<Filter>& filters)
+{
+    const std::string target = SqlBuilder::tableName(table) + " AS target";
+    if (request.method == "POST" || request.method == "PATCH") {
+        const nlohmann::json body = parseBody(request);
+        std::string columns;
+        std::string values;
+        for (const auto& item : body.items()) {
+            if (!table.hasColumn(item.key()))
+                throw RestFailure({400, "PGRST204",
+                                   "Could not find the '" + item.key() + "' column of '" + table.name +
+                                       "' in the schema cache",
+                                   std::nullopt, std::nullopt});
+            const std::string column = quoteIdentifier(item.key());
+            columns += (columns.empty() ? "" : ", ") + column;
+            values += (values.empty() ? "" : ", ") +
+                      (request.method == "POST" ? "r." + column : column + " = r." + column);
+        }
+        if (columns.empty()) {
+            if (request.method == "PATCH")
+                throw RestFailure({400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt});
+            return "INSERT INTO " + target + " DEFAULT VALUES";
+        }
+        const std::string record = builder.bodyRecord(table, body.dump());
+        if (request.method == "POST")
+            return "INSERT INTO " + target + " (" + columns + ") SELECT " + values + " FROM " + record + " r";
+        return "UPDATE " + target + " SET " + values + " FROM " + record + " r" +
+               builder.whereClause(table, "target", filters);
+    }
+    return "DELETE FROM " + target + builder.whereClause(table, "target", filters);
 }
 
 } // namespace
@@ -138,8 +172,9 @@ void RestService::runAs(const Caller& caller, const std::function<bool(PgConnect
 {
     auto connection = pool_.acquire();
     Transaction transaction(*connection);
-    connection->exec(caller.signedIn ? "SET LOCAL ROLE authenticated" : "SET LOCAL ROLE anon");
-    connection->exec("SELECT set_config('request.jwt.claims', $1, true)", {caller.claims});
+    // Both settings end with the transaction; setting "role" is SET LOCAL ROLE, in the same round trip.
+    connection->exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
+                     {caller.signedIn ? "authenticated" : "anon", caller.claims});
     if (work(*connection))
         transaction.commit();
 }
@@ -188,38 +223,7 @@ void RestService::table(const httplib::Request& request, httplib::Response& resp
         if (request.method == "GET") {
             statement = builder.answerQuery(table, SqlBuilder::tableName(table), select, filters, order);
         } else {
-            std::string change;
-            const std::string target = SqlBuilder::tableName(table) + " AS target";
-            if (request.method == "POST" || request.method == "PATCH") {
-                const nlohmann::json body = parseBody(request);
-                std::string columns;
-                std::string values;
-                for (const auto& item : body.items()) {
-                    if (!table.hasColumn(item.key()))
-                        throw RestFailure({400, "PGRST204",
-                                           "Could not find the '" + item.key() + "' column of '" +
-                                               table.name + "' in the schema cache",
-                                           std::nullopt, std::nullopt});
-                    const std::string column = quoteIdentifier(item.key());
-                    columns += (columns.empty() ? "" : ", ") + column;
-                    values += (values.empty() ? "" : ", ") +
-                              (request.method == "POST" ? "r." + column : column + " = r." + column);
-                }
-                const std::string record = builder.bodyRecord(table, body.dump());
-                if (request.method == "POST") {
-                    change = columns.empty() ? "INSERT INTO " + target + " DEFAULT VALUES"
-                                             : "INSERT INTO " + target + " (" + columns + ") SELECT " +
-                                                   values + " FROM " + record + " r";
-                } else {
-                    if (columns.empty())
-                        throw RestFailure(
-                            {400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt});
-                    change = "UPDATE " + target + " SET " + values + " FROM " + record + " r" +
-                             builder.whereClause(table, "target", filters);
-                }
-            } else {
-                change = "DELETE FROM " + target + builder.whereClause(table, "target", filters);
-            }
+            const std::string change = changeStatement(request, table, builder, filters);
             if (representation || object) {
                 for (const auto& term : order)
                     builder.checkColumn(table, term.column);
@@ -252,9 +256,11 @@ void RestService::table(const httplib::Request& request, httplib::Response& resp
                 response.set_content(answer.array, jsonType);
             }
             if (request.method == "GET")
-                response.set_header("Content-Range", answer.rows == 0
-                                                         ? std::string("*/*")
-                                                         : "0-" + std::to_string(answer.rows - 1) + "/*");
+                response.set_header(
+                    "Content-Range",
+                    answer.rows == 0
+                        ? std::string("*/*")
+                        : std::string("0-").append(std::to_string(answer.rows - 1)).append("/*"));
             return true;
         });
     });

@@ -98,13 +98,13 @@ void SqlBuilder::checkColumn(const TableInfo& table, const std::string& column) 
 
 std::string SqlBuilder::nextAlias()
 {
-    return "t" + std::to_string(aliasCount_++);
+    return std::string("t").append(std::to_string(aliasCount_++));
 }
 
 std::string SqlBuilder::parameter(std::string value)
 {
     params_.emplace_back(std::move(value));
-    return "$" + std::to_string(params_.size());
+    return std::string("$").append(std::to_string(params_.size()));
 }
 
 std::string SqlBuilder::rowJson(const TableInfo& table, const std::string& alias,

@@ -80,7 +80,8 @@ begin
         where id = p_entry_id and "userId" = p_user_id
         for update;
     if not found then
-        raise exception 'That time entry no longer exists.' using errcode = 'no_data_found';
+        -- The plain raise code: REST callers get a client error (400), not a server fault.
+        raise exception 'That time entry no longer exists.';
     end if;
     return v_entry;
 end

@@ -96,6 +96,8 @@ private slots:
                                   << "25:00";
         QTest::newRow("-2.5 clock") << std::optional(-2.5) << kClock << "-2:30"
                                     << "-2:30";
+        const QString huge = "-" + QString::number(1e308, 'f', 0) + ":00";
+        QTest::newRow("minutes beyond a double") << std::optional(-1e308) << kClock << huge << huge;
         QTest::newRow("half minute rounds up") << std::optional(0.125) << kClock << "0:08"
                                                << "0:08";
         QTest::newRow("not finite") << std::optional(std::numeric_limits<double>::infinity()) << kDecimal

@@ -38,8 +38,8 @@ QJsonArray HttpAnswer::array() const
 
 StandinHttp::StandinHttp(StandinEnvironment environment) : environment_(std::move(environment)) {}
 
-HttpAnswer StandinHttp::send(const QByteArray& method, const QString& target, const Headers& headers,
-                             const QByteArray& body, bool withKey)
+QNetworkReply* StandinHttp::start(const QByteArray& method, const QString& target, const Headers& headers,
+                                  const QByteArray& body, bool withKey)
 {
     QNetworkRequest request(QUrl::fromEncoded((environment_.url + target).toUtf8(), QUrl::StrictMode));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -47,16 +47,40 @@ HttpAnswer StandinHttp::send(const QByteArray& method, const QString& target, co
         request.setRawHeader("apikey", environment_.key);
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    QNetworkReply* reply = network_.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+    return network_.sendCustomRequest(request, method, body);
+}
+
+HttpAnswer StandinHttp::collect(QNetworkReply* reply)
+{
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.body = reply->readAll();
     answer.headers = reply->rawHeaderPairs();
     reply->deleteLater();
     return answer;
+}
+
+HttpAnswer StandinHttp::send(const QByteArray& method, const QString& target, const Headers& headers,
+                             const QByteArray& body, bool withKey)
+{
+    return collect(start(method, target, headers, body, withKey));
+}
+
+QList<HttpAnswer> StandinHttp::sendAtOnce(int count, const QByteArray& method, const QString& target,
+                                          const Headers& headers, const QByteArray& body)
+{
+    QList<QNetworkReply*> replies;
+    for (int i = 0; i < count; ++i)
+        replies << start(method, target, headers, body, true);
+    QList<HttpAnswer> answers;
+    for (QNetworkReply* reply : replies)
+        answers << collect(reply);
+    return answers;
 }
 
 QString encoded(const QString& value)

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPair>
 #include <QString>
 
@@ -57,9 +58,16 @@ public:
     // `target` is the path and the already encoded query. The API key is added unless withKey is false.
     HttpAnswer send(const QByteArray& method, const QString& target, const Headers& headers = {},
                     const QByteArray& body = {}, bool withKey = true);
+    // Sends the same request `count` times at once and waits for every answer.
+    QList<HttpAnswer> sendAtOnce(int count, const QByteArray& method, const QString& target,
+                                 const Headers& headers, const QByteArray& body);
     const StandinEnvironment& environment() const { return environment_; }
 
 private:
+    QNetworkReply* start(const QByteArray& method, const QString& target, const Headers& headers,
+                         const QByteArray& body, bool withKey);
+    static HttpAnswer collect(QNetworkReply* reply);
+
     StandinEnvironment environment_;
     QNetworkAccessManager network_;
 };

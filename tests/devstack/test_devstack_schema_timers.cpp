@@ -297,9 +297,9 @@ private slots:
         QTest::addColumn<bool>("namesOwner");
         QTest::addColumn<QString>("sqlState");
         QTest::newRow("start_timer") << QStringLiteral("select public.start_timer($1)") << false
-                                     << QStringLiteral("P0002");
+                                     << QStringLiteral("P0001");
         QTest::newRow("set_running_hours")
-            << QStringLiteral("select public.set_running_hours($1, 1)") << false << QStringLiteral("P0002");
+            << QStringLiteral("select public.set_running_hours($1, 1)") << false << QStringLiteral("P0001");
         QTest::newRow("stop_timer naming them")
             << QStringLiteral("select public.stop_timer($1::uuid)") << true << QStringLiteral("42501");
     }

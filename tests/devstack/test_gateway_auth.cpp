@@ -298,6 +298,22 @@ private slots:
                  200);
     }
 
+    // Two windows refreshing with the same token at the same moment both keep the session.
+    void simultaneousRefreshesGetTheSameSuccessor()
+    {
+        const Session session = signIn(*m_http, m_ada);
+        const QList<HttpAnswer> answers =
+            m_http->sendAtOnce(3, "POST", "/auth/v1/token?grant_type=refresh_token", jsonPost,
+                               json({{"refresh_token", session.refreshToken}}));
+        QSet<QString> successors;
+        for (const HttpAnswer& answer : answers) {
+            QCOMPARE(answer.status, 200);
+            successors << answer.object().value("refresh_token").toString();
+        }
+        QCOMPARE(successors.size(), 1);
+        QCOMPARE(refresh(*successors.begin()).status, 200);
+    }
+
     void reuseAfterTheIntervalRevokesTheSession()
     {
         const Session first = signIn(*m_http, m_ada);

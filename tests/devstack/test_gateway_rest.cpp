@@ -124,8 +124,8 @@ private slots:
             const QString id = m_fixture->newId();
             sql.exec("insert into public.\"Task\" (id, name, \"isActive\", \"sortOrder\", \"projectId\") "
                      "values ($1, $2, $3, $4, $5)",
-                     {id.toStdString(), "Task " + std::to_string(order), active ? "true" : "false",
-                      std::to_string(order), m_project.toStdString()});
+                     {id.toStdString(), std::string("Task ").append(std::to_string(order)),
+                      active ? "true" : "false", std::to_string(order), m_project.toStdString()});
             m_tasks << id;
         }
         m_adaFirst = addEntry(m_ada, "2031-03-03", "2031-03-03T10:00:00Z", "1.5");
@@ -382,6 +382,10 @@ private slots:
             << QByteArray("GET") << "/rest/v1/TimeEntry?date=eq.31.02.x" << QByteArray() << 400 << "22007";
         QTest::newRow("body not an object")
             << QByteArray("POST") << "/rest/v1/TimeEntry" << QByteArray("[1") << 400 << "PGRST102";
+        QTest::newRow("empty insert")
+            << QByteArray("POST") << "/rest/v1/TimeEntry?select=id" << QByteArray("{}") << 400 << "23502";
+        QTest::newRow("empty update")
+            << QByteArray("PATCH") << "/rest/v1/TimeEntry?id=eq.x" << QByteArray("{}") << 400 << "PGRST102";
         QTest::newRow("unknown function")
             << QByteArray("POST") << "/rest/v1/rpc/no_such_function" << QByteArray("{}") << 404 << "PGRST202";
         QTest::newRow("unknown argument") << QByteArray("POST") << "/rest/v1/rpc/start_timer"

@@ -93,6 +93,8 @@ QString formatHoursMinutes(double value)
 {
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     const double minutes = roundHalfUp(std::fabs(value) * 60);
+    if (!std::isfinite(minutes)) // hours so large that their minutes overflow are whole hours anyway
+        return sign + QString::number(std::fabs(value), 'f', 0) + QStringLiteral(":00");
     const double restMinutes = std::fmod(minutes, 60);
     const double wholeHours = (minutes - restMinutes) / 60;
     return sign + QString::number(wholeHours, 'f', 0) + QLatin1Char(':') +

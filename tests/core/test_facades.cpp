@@ -1,0 +1,273 @@
+#include "FakeQueries.h"
+#include "tests/support/ManualClock.h"
+#include "ui/core/ProjectsFacade.h"
+#include "ui/core/ProjectsStore.h"
+#include "ui/core/SettingsFacade.h"
+#include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesFacade.h"
+#include "ui/core/TimeEntriesStore.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace velmora;
+using velmora::testing::FakeQueries;
+using velmora::testing::ManualClock;
+
+namespace {
+
+const qint64 kWednesday = QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toMSecsSinceEpoch();
+const QString kStarted = QStringLiteral("2026-12-16T09:00:00Z");
+
+Project website()
+{
+    return Project{"p1",
+                   "Website",
+                   QString(),
+                   "active",
+                   true,
+                   Client{"c1", "Acme", "#ff0000"},
+                   {Task{"t1", "Design"}, Task{"t2", "Build"}}};
+}
+
+Project internal()
+{
+    return Project{
+        "p2", "Internal", "#00ff00", "active", false, Client{"c2", "Us", "#0000ff"}, {Task{"t9", "Admin"}}};
+}
+
+TimeEntry entry(const QString& id, const Project& project, const Task& task,
+                std::optional<QString> description, std::optional<QString> startedAt = {})
+{
+    TimeEntry e;
+    e.id = id;
+    e.userId = "u1";
+    e.projectId = project.id;
+    e.taskId = task.id;
+    e.date = "2026-12-16";
+    e.hours = 1.5;
+    e.description = std::move(description);
+    e.isBillable = true;
+    e.timerStartedAt = std::move(startedAt);
+    e.project = project;
+    e.task = task;
+    return e;
+}
+
+// The stores and facades as the composition root wires them, read through a QML engine as the views do.
+struct Fixture {
+    Fixture()
+    {
+        engine.rootContext()->setContextProperty("timeEntries", &timeEntriesFacade);
+        engine.rootContext()->setContextProperty("projects", &projectsFacade);
+        engine.rootContext()->setContextProperty("settings", &settingsFacade);
+        projectsStore.fetchProjects();
+        queries.last()->answer(QList<Project>{website(), internal()});
+    }
+    QVariant eval(const QString& expression)
+    {
+        QQmlExpression e(engine.rootContext(), nullptr, expression);
+        const QVariant value = e.evaluate();
+        if (e.hasError())
+            qWarning() << e.error().toString();
+        return value;
+    }
+    void load(const QList<TimeEntry>& entries)
+    {
+        timeEntriesFacade.fetchEntries();
+        queries.last()->answer(entries);
+    }
+
+    ManualClock clock{kWednesday};
+    FakeQueries queries;
+    TimeEntriesStore timeEntriesStore{queries, [] { return std::optional<QString>("u1"); }, clock};
+    ProjectsStore projectsStore{queries};
+    SettingsStore settingsStore{queries};
+    TimeEntriesFacade timeEntriesFacade{timeEntriesStore, projectsStore};
+    ProjectsFacade projectsFacade{projectsStore};
+    SettingsFacade settingsFacade{settingsStore};
+    QQmlEngine engine;
+};
+
+} // namespace
+
+class TestFacades : public QObject {
+    Q_OBJECT
+private slots:
+    void propertiesFollowTheStore()
+    {
+        Fixture f;
+        QSignalSpy changed(&f.timeEntriesFacade, &TimeEntriesFacade::changed);
+        QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 14));
+        QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 2);
+        QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), false);
+        QCOMPARE(
+            f.eval("timeEntries.runningEntry === null || timeEntries.runningEntry === undefined").toBool(),
+            true);
+
+        f.eval("timeEntries.fetchEntries()");
+        QCOMPARE(f.eval("timeEntries.isLoading").toBool(), true);
+        f.queries.last()->fail("Could not load your time");
+        QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Could not load your time"));
+        QCOMPARE(changed.count(), 2);
+
+        f.load({entry("a", website(), Task{"t1", "Design"}, std::nullopt, kStarted)});
+        QCOMPARE(f.eval("timeEntries.error").toString(), QString());
+        QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), true);
+        QCOMPARE(f.eval("timeEntries.entries.length").toInt(), 1);
+        QCOMPARE(f.eval("timeEntries.entries[0].isBillable").toBool(), true);
+        QCOMPARE(f.eval("timeEntries.runningEntry.id").toString(), QStringLiteral("a"));
+        const auto ticksBefore = changed.count();
+        f.clock.advance(1000);
+        QCOMPARE(changed.count(), ticksBefore + 1);
+        QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
+        QCOMPARE(f.eval("timeEntries.hoursForDay(2)").toDouble(), 1.5);
+        QCOMPARE(f.eval("timeEntries.dateKeyForDay(2)").toString(), QStringLiteral("2026-12-16"));
+        QCOMPARE(f.eval("timeEntries.selectedDate()").toDate(), QDate(2026, 12, 16));
+
+        f.eval("timeEntries.selectDay(4)");
+        QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 4);
+        f.eval("timeEntries.nextWeek()");
+        QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 21));
+        QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
+    }
+
+    void rowsCarryWhatTheDayListShows_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("label parts") << "r[0].projectName + ' / ' + r[0].taskName + ' · ' + r[0].clientName"
+                                     << QVariant("Website / Design · Acme");
+        QTest::newRow("client colour when the project has none") << "r[0].color" << QVariant("#ff0000");
+        QTest::newRow("own colour") << "r[1].color" << QVariant("#00ff00");
+        QTest::newRow("blank note needs a note") << "r[0].needsNote && r[0].hasDescription" << QVariant(true);
+        QTest::newRow("note given") << "r[2].needsNote" << QVariant(false);
+        QTest::newRow("project without the rule") << "r[1].needsNote" << QVariant(false);
+        QTest::newRow("running") << "r[0].running && r[0].timerStartedAt === '" + kStarted + "'"
+                                 << QVariant(true);
+        QTest::newRow("idle has no start") << "r[1].running || r[1].timerStartedAt !== ''" << QVariant(false);
+        QTest::newRow("saved rows are not pending") << "r[1].pending" << QVariant(false);
+        QTest::newRow("pending row last")
+            << "r[3].pending && r[3].id === 'pending-1' && r[3].hours === 0" << QVariant(true);
+        QTest::newRow("pending row without note")
+            << "r[3].hasDescription || r[3].description !== ''" << QVariant(false);
+        QTest::newRow("pending row needs a note") << "r[3].needsNote && r[3].requireNote" << QVariant(true);
+        QTest::newRow("ids") << "r[1].projectId + r[1].taskId + r[1].date" << QVariant("p2t92026-12-16");
+    }
+    void rowsCarryWhatTheDayListShows()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        Fixture f;
+        f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("  "), kStarted),
+                entry("b", internal(), Task{"t9", "Admin"}, std::nullopt),
+                entry("c", website(), Task{"t2", "Build"}, QStringLiteral("Wireframes"))});
+        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-16')");
+        QCOMPARE(f.eval("(function() { var r = timeEntries.rowsForDay(2); return " + expression + "; })()"),
+                 value);
+    }
+
+    void actionsStartedFromQmlDropTheirFailures()
+    {
+        Fixture f;
+        f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("x"))});
+        f.eval("timeEntries.startTimer('a')");
+        QCOMPARE(f.queries.last()->operation, QStringLiteral("startTimer"));
+        f.queries.last()->fail(QString());
+        QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Failed to start the timer"));
+
+        f.eval("timeEntries.updateEntryDescription('a', null)");
+        QCOMPARE(f.queries.last()->patch->description, std::optional<std::optional<QString>>(std::in_place));
+        f.queries.last()->fail("You can only log your own time.");
+        QCOMPARE(f.eval("timeEntries.entries[0].description").toString(), QStringLiteral("x"));
+
+        f.eval("timeEntries.deleteEntry('a')");
+        f.eval("timeEntries.setHours('a', 2)");
+        f.eval("timeEntries.stopTimer()");
+        QStringList operations;
+        for (const auto& call : f.queries.calls.mid(4))
+            operations << call->operation;
+        // The entry is already gone from the list, so its hours go the idle way.
+        QCOMPARE(operations, (QStringList{"deleteTimeEntry", "updateTimeEntry", "stopTimer"}));
+    }
+
+    void newTimersAndPendingRowsUseThePickedProjectRecords()
+    {
+        Fixture f;
+        f.load({});
+        f.eval("timeEntries.startNewTimer('p2', 't9', '2026-12-16', 'standup')");
+        const auto call = f.queries.last();
+        QCOMPARE(call->args, (QStringList{"p2", "t9", "2026-12-16"}));
+        QCOMPARE(call->description, std::optional<QString>("standup"));
+        call->answer(QList<TimerRow>{TimerRow{"n", 0, kStarted, QJsonObject{{"date", "2026-12-16"}}}});
+        QCOMPARE(
+            f.eval("timeEntries.rowsForDay(2)[0].projectName + '/' + timeEntries.rowsForDay(2)[0].taskName")
+                .toString(),
+            QStringLiteral("Internal/Admin"));
+
+        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
+        f.eval("timeEntries.updatePendingRow('pending-1', {hours: 1.5, description: 'draft', other: 3})");
+        const DayRow row = f.timeEntriesStore.state().pendingRows.value(0);
+        QCOMPARE(row.project, website());
+        QCOMPARE(row.task, (Task{"t2", "Build"}));
+        QCOMPARE(row.hours, 1.5);
+        QCOMPARE(row.description, std::optional<QString>("draft"));
+        f.eval("timeEntries.updatePendingRow('pending-1', {description: null})");
+        QVERIFY(!f.timeEntriesStore.state().pendingRows.value(0).description);
+    }
+
+    void aSavedPendingRowLeavesOnlyOnceTheBackendHasIt()
+    {
+        Fixture f;
+        f.load({});
+        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
+        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        const auto failing = f.queries.last();
+        QCOMPARE(failing->newEntry->projectId, QStringLiteral("p1"));
+        QCOMPARE(failing->newEntry->date, QStringLiteral("2026-12-17"));
+        QCOMPARE(failing->newEntry->hours, 2.0);
+        QCOMPARE(failing->newEntry->description, std::optional<QString>("note"));
+        failing->fail("This project needs a note on every time entry.");
+        QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
+        QCOMPARE(f.eval("timeEntries.error").toString(),
+                 QStringLiteral("This project needs a note on every time entry."));
+
+        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
+        f.queries.last()->answer(entry("saved", website(), Task{"t2", "Build"}, QStringLiteral("note")));
+        QVERIFY(f.timeEntriesStore.state().pendingRows.isEmpty());
+        QCOMPARE(f.eval("timeEntries.entries[0].id").toString(), QStringLiteral("saved"));
+    }
+
+    void projectsAndSettingsReadAsThePickerNeeds()
+    {
+        Fixture f;
+        QCOMPARE(f.eval("projects.projects.length").toInt(), 2);
+        QCOMPARE(f.eval("projects.projects[0].color").toString(), QStringLiteral("#ff0000"));
+        QCOMPARE(f.eval("projects.projects[0].clientName").toString(), QStringLiteral("Acme"));
+        QCOMPARE(f.eval("projects.projects[0].requireNote").toBool(), true);
+        QCOMPARE(f.eval("projects.projects[0].tasks[1].name").toString(), QStringLiteral("Build"));
+        QCOMPARE(f.eval("projects.projects[1].tasks[0].id").toString(), QStringLiteral("t9"));
+
+        QSignalSpy projectChanges(&f.projectsFacade, &ProjectsFacade::changed);
+        f.eval("projects.fetchProjects()");
+        QCOMPARE(f.eval("projects.isLoading").toBool(), true);
+        f.queries.last()->fail(QString());
+        QCOMPARE(f.eval("projects.error").toString(), QStringLiteral("Failed to fetch projects"));
+        QCOMPARE(f.eval("projects.projects.length").toInt(), 2);
+        QCOMPARE(projectChanges.count(), 2);
+
+        QSignalSpy settingsChanges(&f.settingsFacade, &SettingsFacade::changed);
+        QCOMPARE(f.eval("settings.timeFormat").toString(), QStringLiteral("decimal"));
+        f.eval("settings.fetchSettings()");
+        f.queries.last()->answer(AppSettings{kHoursMinutesFormat});
+        QCOMPARE(f.eval("settings.timeFormat").toString(), QStringLiteral("hours_minutes"));
+        QCOMPARE(settingsChanges.count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFacades)
+#include "test_facades.moc"

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "JsonText.h"
+#include "RestRequest.h"
+#include "RestResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace velmora {
+
+class Clock;
+
+struct RestSettings {
+    QString projectUrl;     // the backend project's base address
+    QString publishableKey; // the project's public API key, sent with every request
+};
+
+// Yields the signed-in user's access token, or nothing when nobody is signed in.
+using AccessTokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The client of the backend's REST interface. Requests are independent and may overlap; reads are
+// repeated after transient failures, writes never are. Everything runs on the caller's event loop; the
+// network manager and the clock must outlive the client.
+//
+// Below these attempts, Qt's HTTP/1.1 layer sends a request once more by itself (whatever its method)
+// when the connection closes after the request went out and before any answer came, the usual sign of a
+// kept-alive connection the server had just closed. That resend is not an attempt of ours.
+class RestClient {
+public:
+    static constexpr int kMaxRetries = 3;
+
+    // Throws std::invalid_argument when the project URL is empty or not HTTP(S), or the key is missing.
+    RestClient(const RestSettings& settings, QNetworkAccessManager& network, Clock& clock,
+               AccessTokenSource tokenSource);
+    ~RestClient();
+    RestClient(const RestClient&) = delete;
+    RestClient& operator=(const RestClient&) = delete;
+
+    // Starts a request on a table. Throws std::invalid_argument for an empty name.
+    RestRequest from(const QString& table);
+    // Calls a server-side function with named arguments.
+    RestRequest rpc(const QString& function, OrderedJson arguments = OrderedJson::object());
+
+    // The project URL with "rest/v1" appended, encoded.
+    const QByteArray& restBase() const { return m_restBase; }
+
+private:
+    friend class RestRequest;
+    QCoro::Task<RestResult> send(RestRequest request);
+    QCoro::Task<std::optional<QString>> accessToken();
+    QNetworkReply* startAttempt(const RestRequest& request, const std::optional<QString>& token, int retry);
+    QCoro::Task<void> waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive);
+    static qint64 backoffMs(int retry);
+
+    QByteArray m_restBase;
+    QByteArray m_publishableKey;
+    QNetworkAccessManager& m_network;
+    Clock& m_clock;
+    AccessTokenSource m_tokenSource;
+    // Lets a request that resumes after the client is gone notice it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+};
+
+// The wait in seconds that a "Retry-After" value asks for: its leading whole number, else 0.
+qint64 retryAfterSeconds(const QByteArray& value);
+
+} // namespace velmora

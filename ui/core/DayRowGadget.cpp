@@ -1,0 +1,35 @@
+#include "DayRowGadget.h"
+
+#include "ProjectColor.h"
+
+namespace velmora {
+
+QString DayRowGadget::color() const
+{
+    return projectColor(m_row.project);
+}
+
+bool DayRowGadget::needsNote() const
+{
+    return m_row.project.requireNote && (!m_row.description || m_row.description->trimmed().isEmpty());
+}
+
+QVariantList toVariantList(const QList<DayRow>& rows)
+{
+    QVariantList list;
+    list.reserve(rows.size());
+    for (const DayRow& row : rows)
+        list.append(QVariant::fromValue(DayRowGadget(row)));
+    return list;
+}
+
+QVariantList toVariantList(const QList<TimeEntry>& entries)
+{
+    QVariantList list;
+    list.reserve(entries.size());
+    for (const TimeEntry& entry : entries)
+        list.append(QVariant::fromValue(TimeEntryGadget(entry)));
+    return list;
+}
+
+} // namespace velmora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Subscription.h"
+
+#include <QObject>
+#include <QVariantList>
+
+namespace velmora {
+
+class ProjectsStore;
+
+// The projects store as QML sees it.
+class ProjectsFacade : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+public:
+    explicit ProjectsFacade(ProjectsStore& store, QObject* parent = nullptr);
+
+    QVariantList projects() const; // ProjectGadget values
+    bool isLoading() const;
+    QString error() const; // empty: none
+
+    Q_INVOKABLE void fetchProjects();
+
+signals:
+    void changed();
+
+private:
+    ProjectsStore& m_store;
+    Subscription m_subscription;
+};
+
+} // namespace velmora

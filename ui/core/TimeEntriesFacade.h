@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Subscription.h"
+
+#include <QDate>
+#include <QObject>
+#include <QVariant>
+#include <QVariantList>
+
+namespace velmora {
+
+class ProjectsStore;
+class TimeEntriesStore;
+
+// The time-entries store as QML sees it. Actions are started and not waited for; their failures are
+// already in `error` (or undone), so they are dropped here.
+class TimeEntriesFacade : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QDate selectedWeekStart READ selectedWeekStart NOTIFY changed)
+    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY changed)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(qint64 now READ now NOTIFY changed)
+    Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY changed)
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
+    Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY changed)
+public:
+    // The projects store turns the ids QML passes back into the project and task records.
+    TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent = nullptr);
+
+    QDate selectedWeekStart() const;
+    int selectedDayIndex() const;
+    bool isLoading() const;
+    QString error() const; // empty: none
+    qint64 now() const;
+    bool hasEntries() const;
+    QVariantList entries() const;  // TimeEntryGadget values
+    QVariant runningEntry() const; // a TimeEntryGadget, or null
+
+    Q_INVOKABLE void fetchEntries();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void nextWeek();
+    Q_INVOKABLE void prevWeek();
+    Q_INVOKABLE void goToToday();
+    Q_INVOKABLE void selectDay(int dayIndex);
+
+    Q_INVOKABLE QVariantList rowsForDay(int dayIndex) const; // DayRowGadget values
+    Q_INVOKABLE double hoursForDay(int dayIndex) const;
+    Q_INVOKABLE QString dateKeyForDay(int dayIndex) const;
+    Q_INVOKABLE QDate selectedDate() const;
+
+    Q_INVOKABLE void startTimer(const QString& entryId);
+    Q_INVOKABLE void stopTimer();
+    Q_INVOKABLE void startNewTimer(const QString& projectId, const QString& taskId, const QString& date,
+                                   const QVariant& description);
+    Q_INVOKABLE void setHours(const QString& entryId, double hours);
+    Q_INVOKABLE void updateEntryDescription(const QString& entryId, const QVariant& description);
+    Q_INVOKABLE void deleteEntry(const QString& entryId);
+    Q_INVOKABLE void createEntry(const QString& projectId, const QString& taskId, const QString& date,
+                                 double hours, const QVariant& description);
+
+    Q_INVOKABLE void addPendingRow(const QString& projectId, const QString& taskId, const QString& date);
+    // Keys "hours" (number) and "description" (text, or null for none); other keys are ignored.
+    Q_INVOKABLE void updatePendingRow(const QString& id, const QVariantMap& fields);
+    Q_INVOKABLE void removePendingRow(const QString& id);
+    // Saves a pending row with these hours and note; once the backend has it, the row leaves the list.
+    Q_INVOKABLE void savePendingRow(const QString& id, double hours, const QVariant& description);
+
+signals:
+    void changed();
+
+private:
+    TimeEntriesStore& m_store;
+    const ProjectsStore& m_projects;
+    Subscription m_subscription;
+};
+
+} // namespace velmora

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "DayRow.h"
+#include "ui/backend/Records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+struct TimeEntriesState {
+    QList<TimeEntry> entries;    // the loaded week, in load order, later additions at the end
+    QList<DayRow> pendingRows;   // added and not yet saved, of any date, in the order added
+    QDateTime selectedWeekStart; // local Monday 00:00
+    int selectedDayIndex = 0;    // Monday 0 … Sunday 6
+    bool isLoading = false;
+    std::optional<QString> error;
+    qint64 now = 0; // ms since the epoch; moves with the one-second clock while an entry runs
+};
+
+} // namespace velmora

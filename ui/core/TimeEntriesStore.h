@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Clock.h"
+#include "DayRow.h"
+#include "ReconcileTimers.h"
+#include "Store.h"
+#include "TimeEntriesState.h"
+#include "ui/backend/Queries.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+// The signed-in user's entries of the selected week, the rows not saved yet, the selected week and day and
+// a clock that ticks every second while an entry runs. Hours, notes and deletions show at once and are put
+// back when the backend refuses; timer changes show when the backend has answered.
+class TimeEntriesStore {
+public:
+    using GetUserId = std::function<std::optional<QString>()>;
+
+    TimeEntriesStore(Queries& queries, GetUserId getUserId, Clock& clock);
+    ~TimeEntriesStore();
+    TimeEntriesStore(const TimeEntriesStore&) = delete;
+    TimeEntriesStore& operator=(const TimeEntriesStore&) = delete;
+
+    const TimeEntriesState& state() const { return m_store.state(); }
+    [[nodiscard]] Subscription subscribe(Store<TimeEntriesState>::Listener listener);
+
+    // Never fail.
+    QCoro::Task<void> fetchEntries();
+    QCoro::Task<void> updateEntry(QString entryId, double hours);
+    QCoro::Task<void> refresh();
+    // Fail with the QueryError they received, after recording it.
+    QCoro::Task<void> createEntry(QString projectId, QString taskId, QString date, double hours,
+                                  std::optional<QString> description);
+    QCoro::Task<void> updateEntryDescription(QString entryId, std::optional<QString> description);
+    QCoro::Task<void> deleteEntry(QString entryId);
+    QCoro::Task<void> startTimer(QString entryId);
+    QCoro::Task<void> startNewTimer(Project project, Task task, QString date,
+                                    std::optional<QString> description);
+    QCoro::Task<void> stopTimer();
+    QCoro::Task<void> setHours(QString entryId, double hours);
+
+    std::optional<TimeEntry> getRunningEntry() const;
+
+    void addPendingRow(const Project& project, const Task& task, const QString& date);
+    void updatePendingRow(const QString& id, const DayRowPatch& patch);
+    void removePendingRow(const QString& id);
+    // Saves a pending row through createEntry; the row leaves the list once the backend has the entry, and
+    // stays as it was when the save fails (which fails as createEntry does).
+    QCoro::Task<void> savePendingRow(QString id, double hours, std::optional<QString> description);
+
+    QString dateKeyOfDay(int dayIndex) const;
+    QList<TimeEntry> getEntriesForDay(int dayIndex) const;
+    QList<DayRow> getRowsForDay(int dayIndex) const;
+    double getHoursForDay(int dayIndex) const;
+    QDateTime getSelectedDate() const;
+
+    // Navigation starts a load and does not wait for it.
+    void nextWeek();
+    void prevWeek();
+    void goToToday();
+    void selectDay(int dayIndex);
+
+    // Forgets the signed-in user's time: entries, pending rows, error and clock; answers still on their way
+    // are dropped. The selected week and day stay.
+    void clearForSignOut();
+
+private:
+    // Identifies the signed-in period an action started in; answers from an earlier one are dropped.
+    struct Guard {
+        std::weak_ptr<int> alive;
+        quint64 session;
+    };
+    Guard guard() const;
+    bool isCurrent(const Guard& guard) const;
+
+    void setError(const QueryError& failure, const QString& fallback);
+    void applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept);
+    void syncClock();
+    void startFetch();
+    void moveWeek(int weeks);
+
+    Queries& m_queries;
+    GetUserId m_getUserId;
+    Clock& m_clock;
+    Store<TimeEntriesState> m_store;
+    std::unique_ptr<ClockTimer> m_ticker;
+    quint64 m_pendingCounter = 0;
+    quint64 m_session = 0;
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};
+
+} // namespace velmora
