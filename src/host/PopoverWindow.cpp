@@ -97,8 +97,8 @@ void PopoverWindow::paintStartupFailure(const QString& message)
 
 void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
 {
-    if (!clickPoint.isNull())
-        m_lastClickPoint = fromDevicePixels(clickPoint);
+    // Kept for showing the popover later from the menu, where no click point comes along.
+    m_lastClickPoint = clickPoint.isNull() ? QCursor::pos() : fromDevicePixels(clickPoint);
     if (m_view.isVisible()) {
         m_view.hide();
         return;

@@ -51,7 +51,7 @@ private:
     QQuickView m_view;
     bool m_mounted = false;
     bool m_failurePainted = false;
-    // Where the panel last said the icon was clicked, in window coordinates.
+    // Where the icon was last clicked, in window coordinates: the panel's point, else the cursor's.
     std::optional<QPoint> m_lastClickPoint;
     // When focus loss last hid the popover.
     std::optional<qint64> m_hiddenByFocusLossAtMs;

@@ -4,6 +4,7 @@
 #include "src/keychain/KeychainCommands.h"
 #include "tests/support/ManualClock.h"
 
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -154,11 +155,13 @@ private slots:
         popover.window().setPosition(123, 45);
         QCoro::Task<QString> code = bridge.await_auth_code();
         QTcpSocket browser;
-        for (int attempt = 0; attempt < 100 && browser.state() != QAbstractSocket::ConnectedState;
-             ++attempt) {
+        // The listener starts on a worker thread; until it listens, connections are refused.
+        const QDeadlineTimer deadline(10'000);
+        while (browser.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
             browser.abort();
             browser.connectToHost(QHostAddress::LocalHost, port);
-            browser.waitForConnected(100);
+            if (!browser.waitForConnected(100))
+                QTest::qWait(20);
         }
         QCOMPARE(browser.state(), QAbstractSocket::ConnectedState);
         browser.write("GET /auth/callback?code=abc HTTP/1.1\r\nHost: localhost\r\n\r\n");
