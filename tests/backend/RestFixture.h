@@ -21,6 +21,30 @@ inline const QString kTestKey = QStringLiteral("sb_publishable_TestKeyTestKeyTes
 inline const QByteArray kKey = kTestKey.toUtf8();
 inline const QByteArray kClientInfo = "velmora-menubar/0.0.1; runtime=web";
 
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// The headers each kind of request carries, in the order they are sent, for a signed-in user.
+inline Headers readHeaders()
+{
+    return {{"X-Client-Info", kClientInfo},
+            {"apikey", kKey},
+            {"Authorization", "Bearer access-token"},
+            {"Accept-Profile", "public"}};
+}
+inline Headers writeHeaders()
+{
+    return {{"X-Client-Info", kClientInfo},
+            {"apikey", kKey},
+            {"Authorization", "Bearer access-token"},
+            {"Content-Profile", "public"},
+            {"Content-Type", "application/json"}};
+}
+inline Headers writeReturningHeaders()
+{
+    return writeHeaders() +
+           Headers{{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}};
+}
+
 // A port on which nothing listens, so that connecting fails at once.
 inline quint16 closedPort()
 {

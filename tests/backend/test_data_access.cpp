@@ -11,7 +11,6 @@
 using namespace velmora;
 using namespace velmora::testing;
 
-using Headers = QList<QPair<QByteArray, QByteArray>>;
 using Operation = std::function<QCoro::Task<void>(DataAccess&)>;
 Q_DECLARE_METATYPE(Operation)
 Q_DECLARE_METATYPE(Headers)
@@ -131,22 +130,9 @@ private slots:
         QTest::addColumn<Headers>("headers");
         QTest::addColumn<QByteArray>("body");
 
-        const Headers read = {{"X-Client-Info", kClientInfo},
-                              {"apikey", kKey},
-                              {"Authorization", "Bearer access-token"},
-                              {"Accept-Profile", "public"}};
-        const Headers writeReturning = {{"X-Client-Info", kClientInfo},
-                                        {"apikey", kKey},
-                                        {"Authorization", "Bearer access-token"},
-                                        {"Content-Profile", "public"},
-                                        {"Content-Type", "application/json"},
-                                        {"Prefer", "return=representation"},
-                                        {"Accept", "application/vnd.pgrst.object+json"}};
-        const Headers write = {{"X-Client-Info", kClientInfo},
-                               {"apikey", kKey},
-                               {"Authorization", "Bearer access-token"},
-                               {"Content-Profile", "public"},
-                               {"Content-Type", "application/json"}};
+        const Headers read = readHeaders();
+        const Headers writeReturning = writeReturningHeaders();
+        const Headers write = writeHeaders();
         const QByteArray none;
 
         QTest::newRow("currentUser") << Operation([](DataAccess& d) {

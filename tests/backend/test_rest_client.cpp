@@ -8,7 +8,6 @@
 using namespace velmora;
 using namespace velmora::testing;
 
-using Headers = QList<QPair<QByteArray, QByteArray>>;
 using BuildRequest = std::function<RestRequest(RestClient&)>;
 Q_DECLARE_METATYPE(BuildRequest)
 Q_DECLARE_METATYPE(Headers)
@@ -37,26 +36,13 @@ private slots:
         QTest::addColumn<Headers>("headers");
         QTest::addColumn<QByteArray>("body");
 
-        const Headers readWithToken = {{"X-Client-Info", kClientInfo},
-                                       {"apikey", kKey},
-                                       {"Authorization", "Bearer access-token"},
-                                       {"Accept-Profile", "public"}};
+        const Headers readWithToken = readHeaders();
         const Headers readSignedOut = {{"X-Client-Info", kClientInfo},
                                        {"apikey", kKey},
                                        {"Authorization", "Bearer " + kKey},
                                        {"Accept-Profile", "public"}};
-        const Headers writeReturning = {{"X-Client-Info", kClientInfo},
-                                        {"apikey", kKey},
-                                        {"Authorization", "Bearer access-token"},
-                                        {"Content-Profile", "public"},
-                                        {"Content-Type", "application/json"},
-                                        {"Prefer", "return=representation"},
-                                        {"Accept", "application/vnd.pgrst.object+json"}};
-        const Headers write = {{"X-Client-Info", kClientInfo},
-                               {"apikey", kKey},
-                               {"Authorization", "Bearer access-token"},
-                               {"Content-Profile", "public"},
-                               {"Content-Type", "application/json"}};
+        const Headers writeReturning = writeReturningHeaders();
+        const Headers write = writeHeaders();
         const std::optional<QString> token = QStringLiteral("access-token");
 
         QTest::newRow("read list: white space removed outside quotes, repeated filters, order list")

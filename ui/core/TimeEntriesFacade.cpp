@@ -3,18 +3,11 @@
 #include "DayRowGadget.h"
 #include "DropFailure.h"
 #include "ProjectsStore.h"
+#include "QmlValues.h"
 #include "TimeEntriesStore.h"
 
 namespace velmora {
 namespace {
-
-// QML's null and undefined mean "no note".
-std::optional<QString> optionalText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
 
 // The project and task of the given ids, as the projects store holds them. A task no longer listed keeps its
 // id so that the backend can judge it.

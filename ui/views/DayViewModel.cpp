@@ -4,18 +4,12 @@
 #include "ui/core/DropFailure.h"
 #include "ui/core/Durations.h"
 #include "ui/core/ProjectsStore.h"
+#include "ui/core/QmlValues.h"
 #include "ui/core/SettingsStore.h"
 #include "ui/core/TimeEntriesStore.h"
 
 namespace velmora {
 namespace {
-
-std::optional<QString> optionalText(const QVariant& value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
 
 QVariant textOrNull(const std::optional<QString>& text)
 {
