@@ -72,6 +72,7 @@ int main(int argc, char* argv[])
         std::unique_ptr<AuthCodeListener> authCodes;
         std::unique_ptr<HostBridge> hostBridge;
         std::unique_ptr<UiLayer> ui;
+        QMetaObject::Connection popoverVisibility;
         try {
             keychain = std::make_unique<KeychainCommands>(configuration.applicationId);
             authCodes =
@@ -82,8 +83,8 @@ int main(int argc, char* argv[])
             ui = std::make_unique<UiLayer>(
                 *hostBridge, clock, BackendSettings{configuration.projectUrl, configuration.publishableKey},
                 popover.isVisible());
-            QObject::connect(&popover.window(), &QWindow::visibleChanged, &popover,
-                             [&ui](bool visible) { ui->setPopoverVisible(visible); });
+            popoverVisibility = QObject::connect(&popover.window(), &QWindow::visibleChanged, &popover,
+                                                 [&ui](bool visible) { ui->setPopoverVisible(visible); });
             // The one place where the UI is mounted into the popover.
             installViews(*popover.window().engine());
             popover.mountRoot(rootDocument, ui->rootProperties());
@@ -91,7 +92,12 @@ int main(int argc, char* argv[])
             popover.paintStartupFailure(QString::fromUtf8(error.what()));
         }
 
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        // The popover outlives the UI layer: nothing of it may reach the UI layer once that is gone, and
+        // the views go before the stores and facades they are bound to.
+        QObject::disconnect(popoverVisibility);
+        popover.unmountRoot();
+        return status;
     } catch (const std::exception& error) {
         writeDiagnostic(QStringLiteral("could not start: ") + QString::fromUtf8(error.what()));
         return 1;

@@ -77,6 +77,12 @@ bool PopoverWindow::mountRoot(const QUrl& source, const QVariantMap& initialProp
     return true;
 }
 
+void PopoverWindow::unmountRoot()
+{
+    m_view.setSource(QUrl());
+    m_mounted = false;
+}
+
 void PopoverWindow::paintStartupFailure(const QString& message)
 {
     writeDiagnostic(QStringLiteral("failed to start: ") + message);

@@ -28,6 +28,8 @@ public:
 
     // Loads the root QML document into the popover. A load error is painted as a start-up failure.
     bool mountRoot(const QUrl& source, const QVariantMap& initialProperties = {});
+    // Destroys the root view, so that nothing in it outlives the objects it was bound to.
+    void unmountRoot();
     bool isMounted() const { return m_mounted; }
 
     // Paints "Velmora failed to start." and the message into the popover and writes it to standard error.

@@ -1,0 +1,109 @@
+// The real program against the stand-in, the real keychain and a panel on the session bus: a session kept
+// in the keychain is restored at start (no browser needed), the tray learns who is signed in, and the tray
+// menu's "Sign out" ends the session everywhere.
+#include "src/host/DBusTrayTypes.h"
+#include "src/keychain/KeychainCommands.h"
+#include "tests/devstack/gateway_test_support.h"
+#include "tests/host/TestPanel.h"
+#include "tests/session/Await.h"
+
+#include <QDBusArgument>
+#include <QDBusVariant>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const QString kService = QStringLiteral("com.corvanta.velmora");
+const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+constexpr int kSignOutItem = 2;
+constexpr int kQuitItem = 4;
+
+// Enabled flag of the "Sign out" item as the panel reads it (absent means enabled).
+std::optional<bool> signOutEnabled(TestPanel& panel)
+{
+    const QDBusMessage reply = panel.call(panel.registrations().constFirst(), kMenuPath, kMenuInterface,
+                                          QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+        return std::nullopt;
+    const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1).value<QDBusArgument>());
+    for (const DBusMenuLayoutItem& item : root.children)
+        if (item.id == kSignOutItem)
+            return item.properties.value(QStringLiteral("enabled"), true).toBool();
+    return std::nullopt;
+}
+
+void click(TestPanel& panel, int item)
+{
+    panel.call(panel.registrations().constFirst(), kMenuPath, kMenuInterface, QStringLiteral("Event"),
+               {item, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+}
+
+} // namespace
+
+class TestProgramSession : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerDBusTrayTypes(); }
+
+    void storedSessionIsRestoredAndTheTraySignsItOut()
+    {
+        const auto environment = standinEnvironment();
+        VELMORA_REQUIRE_STANDIN(environment);
+        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
+            QSKIP("the stand-in does not run where the program was built to look for it");
+
+        Fixture fixture(environment->pgConninfo);
+        const QString userId = fixture.createUser(QStringLiteral("Erin End-to-end"));
+        StandinHttp http(*environment);
+        const Session session = signIn(http, userId);
+        QVERIFY(!session.accessToken.isEmpty());
+
+        // As the program keeps it after a sign-in: the token answer under the session key.
+        KeychainCommands keychain(kService);
+        const QString sessionKey = QStringLiteral("sb-127-auth-token");
+        await(keychain.set(sessionKey,
+                           QString::fromUtf8(QJsonDocument(session.answer).toJson(QJsonDocument::Compact))));
+
+        TestPanel panel;
+        QVERIFY(panel.startWatcher());
+        QProcess velmora;
+        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        QVERIFY(velmora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty() || velmora.state() == QProcess::NotRunning,
+                                 20'000);
+        QVERIFY2(!panel.registrations().isEmpty(), velmora.readAllStandardError().constData());
+
+        // Restored from the keychain and found in the User table: the tray offers "Sign out".
+        QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(true), 20'000);
+
+        click(panel, kSignOutItem);
+        QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(false), 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!await(keychain.get(sessionKey)).has_value(), 10'000);
+        // The session was ended at the service too: its refresh token no longer works.
+        const HttpAnswer refreshed =
+            http.send("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
+                      {{"Content-Type", "application/json"}},
+                      QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), session.refreshToken}})
+                          .toJson(QJsonDocument::Compact));
+        QVERIFY2(refreshed.status >= 400, refreshed.body.constData());
+
+        click(panel, kQuitItem);
+        QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
+        const QByteArray output = velmora.readAllStandardError() + velmora.readAllStandardOutput();
+        QVERIFY2(velmora.exitStatus() == QProcess::NormalExit && velmora.exitCode() == 0, output.constData());
+        QVERIFY2(!output.contains(session.accessToken.toUtf8()),
+                 "the access token reached the program's output");
+        QVERIFY2(!output.contains(session.refreshToken.toUtf8()),
+                 "the refresh token reached the program's output");
+        QVERIFY2(!output.contains("failed to start"), output.constData());
+    }
+};
+
+QTEST_MAIN(TestProgramSession)
+#include "test_program_session.moc"
