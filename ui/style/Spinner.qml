@@ -38,7 +38,8 @@ Item {
             to: 360
             duration: Tokens.spinnerTurn
             loops: Animation.Infinite
-            running: spinner.visible
+            // A hidden popover draws nothing, and a running animation would wake the program every frame.
+            running: spinner.visible && spinner.Window.visibility !== Window.Hidden
         }
     }
 }

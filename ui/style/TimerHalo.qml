@@ -10,7 +10,8 @@ Rectangle {
     visible: !Tokens.reducedMotion
 
     SequentialAnimation {
-        running: halo.visible
+        // A hidden popover draws nothing, and a running animation would wake the program every frame.
+        running: halo.visible && halo.Window.visibility !== Window.Hidden
         loops: Animation.Infinite
 
         ParallelAnimation {

@@ -1,0 +1,137 @@
+// Prints what the real program costs while it sits in the tray with its popover hidden and a timer running:
+// wake-ups (context switches of all its threads) and CPU time per second, and its memory. Asserts nothing
+// about time; it only checks that the figures were measured.
+#include "src/host/DBusTrayTypes.h"
+#include "src/keychain/KeychainCommands.h"
+#include "tests/devstack/gateway_test_support.h"
+#include "tests/host/TestPanel.h"
+#include "tests/session/Await.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+struct ProcessFigures {
+    qint64 contextSwitches = 0; // voluntary + involuntary, all threads
+    double cpuSeconds = 0;
+    qint64 rssKiB = 0;
+    qint64 pssKiB = 0;
+};
+
+qint64 statusField(const QByteArray& status, const QByteArray& name)
+{
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+ProcessFigures figuresOf(qint64 pid)
+{
+    ProcessFigures figures;
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    for (const QString& task :
+         QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QByteArray status = readAll(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
+        figures.contextSwitches += statusField(status, "voluntary_ctxt_switches") +
+                                   statusField(status, "nonvoluntary_ctxt_switches");
+    }
+    // utime and stime are the 14th and 15th fields, after the command name in parentheses.
+    const QByteArray stat = readAll(base + QStringLiteral("/stat"));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    figures.cpuSeconds =
+        double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ::sysconf(_SC_CLK_TCK);
+    figures.rssKiB = statusField(readAll(base + QStringLiteral("/status")), "VmRSS");
+    figures.pssKiB = statusField(readAll(base + QStringLiteral("/smaps_rollup")), "Pss");
+    return figures;
+}
+
+QString trayLabel(TestPanel& panel)
+{
+    return panel
+        .property(panel.registrations().constFirst(), QStringLiteral("/StatusNotifierItem"),
+                  QStringLiteral("org.kde.StatusNotifierItem"), "XAyatanaLabel")
+        .toString();
+}
+
+} // namespace
+
+class BenchProgramIdle : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { registerDBusTrayTypes(); }
+
+    void hiddenWithARunningTimer()
+    {
+        const auto environment = standinEnvironment();
+        VELMORA_REQUIRE_STANDIN(environment);
+        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
+            QSKIP("the stand-in does not run where the program was built to look for it");
+        const int seconds = qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS") > 0
+                                ? qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS")
+                                : 60;
+
+        Fixture fixture(environment->pgConninfo);
+        const QString userId = fixture.createUser(QStringLiteral("Bea Benchmark"));
+        // A timer that started five minutes ago on one of the demo organisation's projects.
+        fixture.sql().exec(
+            "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
+            "description, "
+            "timer_started_at) select $1::uuid, t.\"projectId\", t.id, current_date, 0, 'benchmark', "
+            "now() - interval '5 minutes' from public.\"Task\" t join public.\"Project\" p on p.id = "
+            "t.\"projectId\" where p.status = 'active' and t.\"isActive\" limit 1",
+            {userId.toStdString()});
+        StandinHttp http(*environment);
+        const Session session = signIn(http, userId);
+        KeychainCommands keychain(QStringLiteral("com.corvanta.velmora"));
+        await(keychain.set(QStringLiteral("sb-127-auth-token"),
+                           QString::fromUtf8(QJsonDocument(session.answer).toJson(QJsonDocument::Compact))));
+
+        TestPanel panel;
+        QVERIFY(panel.startWatcher());
+        QProcess velmora;
+        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        QVERIFY(velmora.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty(), 20'000);
+        // Signed in, the week loaded and the running total beside the icon.
+        QTRY_VERIFY_WITH_TIMEOUT(trayLabel(panel).startsWith(QStringLiteral("0.08")), 30'000);
+
+        const ProcessFigures before = figuresOf(velmora.processId());
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::qWait(seconds * 1000);
+        const ProcessFigures after = figuresOf(velmora.processId());
+        const double wall = elapsed.elapsed() / 1000.0;
+
+        const double wakeUps = (after.contextSwitches - before.contextSwitches) / wall;
+        const double cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / wall;
+        qInfo(
+            "hidden popover, timer running, %.0f s: %.2f wake-ups/s, CPU %.3f %%, RSS %lld KiB, PSS %lld KiB",
+            wall, wakeUps, cpuPercent, after.rssKiB, after.pssKiB);
+        qInfo("tray label now: \"%s\"", qPrintable(trayLabel(panel)));
+        QVERIFY(after.contextSwitches > 0 && after.rssKiB > 0);
+
+        velmora.terminate();
+        QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
+        QCOMPARE(velmora.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(BenchProgramIdle)
+#include "bench_program_idle.moc"
