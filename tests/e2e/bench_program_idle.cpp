@@ -1,11 +1,8 @@
 // Prints what the real program costs while it sits in the tray with its popover hidden and a timer running:
 // wake-ups (context switches of all its threads) and CPU time per second, and its memory. Asserts nothing
 // about time; it only checks that the figures were measured.
+#include "ProgramRig.h"
 #include "src/host/DBusTrayTypes.h"
-#include "src/keychain/KeychainCommands.h"
-#include "tests/devstack/gateway_test_support.h"
-#include "tests/host/TestPanel.h"
-#include "tests/session/Await.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,17 +95,13 @@ private slots:
             "t.\"projectId\" where p.status = 'active' and t.\"isActive\" limit 1",
             {userId.toStdString()});
         StandinHttp http(*environment);
-        const Session session = signIn(http, userId);
         KeychainCommands keychain(QStringLiteral("com.corvanta.velmora"));
-        await(keychain.set(QStringLiteral("sb-127-auth-token"),
-                           QString::fromUtf8(QJsonDocument(session.answer).toJson(QJsonDocument::Compact))));
+        storeSignedInSession(http, userId, keychain);
 
         TestPanel panel;
-        QVERIFY(panel.startWatcher());
         QProcess velmora;
-        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-        QVERIFY(velmora.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty(), 20'000);
+        const QByteArray notStarted = startProgram(panel, velmora, QStringLiteral(VELMORA_EXECUTABLE));
+        QVERIFY2(notStarted.isEmpty(), notStarted.constData());
         // Signed in, the week loaded and the running total beside the icon.
         QTRY_VERIFY_WITH_TIMEOUT(trayLabel(panel).startsWith(QStringLiteral("0.08")), 30'000);
 

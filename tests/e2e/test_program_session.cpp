@@ -1,11 +1,8 @@
 // The real program against the stand-in, the real keychain and a panel on the session bus: a session kept
 // in the keychain is restored at start (no browser needed), the tray learns who is signed in, and the tray
 // menu's "Sign out" ends the session everywhere.
+#include "ProgramRig.h"
 #include "src/host/DBusTrayTypes.h"
-#include "src/keychain/KeychainCommands.h"
-#include "tests/devstack/gateway_test_support.h"
-#include "tests/host/TestPanel.h"
-#include "tests/session/Await.h"
 
 #include <QDBusArgument>
 #include <QDBusVariant>
@@ -61,30 +58,21 @@ private slots:
         Fixture fixture(environment->pgConninfo);
         const QString userId = fixture.createUser(QStringLiteral("Erin End-to-end"));
         StandinHttp http(*environment);
-        const Session session = signIn(http, userId);
+        KeychainCommands keychain(kService);
+        const Session session = storeSignedInSession(http, userId, keychain);
         QVERIFY(!session.accessToken.isEmpty());
 
-        // As the program keeps it after a sign-in: the token answer under the session key.
-        KeychainCommands keychain(kService);
-        const QString sessionKey = QStringLiteral("sb-127-auth-token");
-        await(keychain.set(sessionKey,
-                           QString::fromUtf8(QJsonDocument(session.answer).toJson(QJsonDocument::Compact))));
-
         TestPanel panel;
-        QVERIFY(panel.startWatcher());
         QProcess velmora;
-        velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-        QVERIFY(velmora.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty() || velmora.state() == QProcess::NotRunning,
-                                 20'000);
-        QVERIFY2(!panel.registrations().isEmpty(), velmora.readAllStandardError().constData());
+        const QByteArray notStarted = startProgram(panel, velmora, QStringLiteral(VELMORA_EXECUTABLE));
+        QVERIFY2(notStarted.isEmpty(), notStarted.constData());
 
         // Restored from the keychain and found in the User table: the tray offers "Sign out".
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(true), 20'000);
 
         click(panel, kSignOutItem);
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(false), 20'000);
-        QTRY_VERIFY_WITH_TIMEOUT(!await(keychain.get(sessionKey)).has_value(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!await(keychain.get(kProgramSessionKey)).has_value(), 10'000);
         // The session was ended at the service too: its refresh token no longer works.
         const HttpAnswer refreshed =
             http.send("POST", QStringLiteral("/auth/v1/token?grant_type=refresh_token"),
