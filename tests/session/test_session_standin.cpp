@@ -1,6 +1,7 @@
 // The sign-in, refresh and sign-out against the local stand-in, with the session in the real Secret Service.
 #include "Await.h"
 
+#include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/HostCommands.h"
 #include "src/keychain/KeychainCommands.h"
 #include "tests/devstack/gateway_test_support.h"
@@ -29,8 +30,9 @@ namespace {
 
 const QString kRedirect = QStringLiteral("http://localhost:14180/auth/callback");
 
-// The real keychain commands; the browser is played by a request to the authorize address that the
-// stand-in (in test mode) answers by signing the given account in at once.
+// The real keychain commands and the real loopback listener; the browser is played by requests that open the
+// authorize address (the stand-in, in test mode, signs the given account in at once) and follow its redirect
+// to the listener, as a browser would.
 class StandinHost : public QObject, public HostCommands {
     Q_OBJECT
 public:
@@ -48,34 +50,34 @@ public:
     }
     QCoro::Task<void> keychain_delete(QString key) override { co_await m_keychain.remove(std::move(key)); }
 
-    QCoro::Task<QString> await_auth_code() override
-    {
-        co_await qCoro(this, &StandinHost::redirected);
-        if (m_code.isEmpty())
-            throw HostCommandError(QStringLiteral("the stand-in gave no code"));
-        co_return m_code;
-    }
+    QCoro::Task<QString> await_auth_code() override { co_return co_await m_listener.await_auth_code(); }
     QCoro::Task<void> open_url(QString url) override
     {
-        QNetworkRequest request(QUrl(url + QStringLiteral("&auto_sign_in=") +
-                                     QString::fromLatin1(QUrl::toPercentEncoding(m_email))));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+        QNetworkRequest authorize(QUrl(url + QStringLiteral("&auto_sign_in=") +
+                                       QString::fromLatin1(QUrl::toPercentEncoding(m_email))));
+        authorize.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                               QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(m_network.get(authorize));
         co_await reply.get();
         const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-        m_code = location.toString().startsWith(kRedirect) ? QUrlQuery(location).queryItemValue("code")
-                                                           : QString();
-        emit redirected();
+        if (!location.toString().startsWith(kRedirect))
+            throw HostCommandError(QStringLiteral("the stand-in did not redirect to the listener"));
+        // The browser lands on the loopback listener, which answers with its page.
+        std::unique_ptr<QNetworkReply> landing(m_network.get(QNetworkRequest(location)));
+        co_await landing.get();
+        browserPage = landing->readAll();
     }
     Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
 
-signals:
-    void redirected();
+    QByteArray browserPage;
+    int popoverShown = 0;
 
 private:
     QString m_email;
-    QString m_code;
     KeychainCommands m_keychain{QStringLiteral("com.corvanta.velmora.session-test")};
+    AuthCodeListener m_listener{[this] {
+        ++popoverShown;
+    }};
     QNetworkAccessManager m_network;
 };
 
@@ -110,6 +112,8 @@ private slots:
         auto code = host.await_auth_code();
         await(host.open_url(start.url));
         const TokenResult signedIn = await(manager.exchangeCodeForSession(await(std::move(code))));
+        QVERIFY(host.browserPage.contains("Signed in"));
+        QCOMPARE(host.popoverShown, 1);
         QVERIFY2(!signedIn.error, qPrintable(signedIn.error ? signedIn.error->message : QString()));
         QCOMPARE(stringMember(signedIn.user.value(), "id"), std::optional<QString>(userId));
         QVERIFY(await(storage.getItem(key)));
@@ -180,6 +184,14 @@ private slots:
             QCOMPARE(store.state().user, std::optional<User>(User{userId, "Login Test", email}));
             await(store.checkAuth());
             QVERIFY(store.state().isAuthenticated);
+            // A program started later finds the session again in the keychain.
+            {
+                SessionManager later(api, storage, clock, url);
+                const SessionResult found = await(later.getSession());
+                QVERIFY(found.session && !found.error);
+                QCOMPARE(stringMember(*found.session, "access_token"),
+                         stringMember(*await(manager.getSession()).session, "access_token"));
+            }
             await(store.logout());
         } else {
             QCOMPARE(store.state().error, std::optional<QString>(AuthStateStore::kNoAccess));
