@@ -3,6 +3,8 @@
 #include "devstack/gateway/Crypto.h"
 #include "devstack/gateway/HttpHelpers.h"
 
+#include <sys/socket.h>
+
 #include <iostream>
 
 namespace velmora::standin {
@@ -35,6 +37,13 @@ Gateway::Gateway(Config config)
     server_.set_payload_max_length(1024 * 1024);
     // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
     server_.set_tcp_nodelay(true);
+    // The library's default adds SO_REUSEPORT, which lets a second stand-in of the same user bind the
+    // same port and take half of the first one's connections. Only skip TIME_WAIT, so that a taken port
+    // fails the start.
+    server_.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     addRoutes();
     if (config_.testMode)
         addTestControls();
@@ -152,6 +161,7 @@ bool Gateway::listen()
 {
     if (!server_.bind_to_port("127.0.0.1", config_.listenPort))
         return false;
+    // devstack/devstack waits for this line: it tells that this process, not another, holds the port.
     std::cerr << "velmora-standin: listening on http://127.0.0.1:" << config_.listenPort
               << (config_.testMode ? " (test mode)" : "") << std::endl;
     return server_.listen_after_bind();

@@ -151,6 +151,29 @@ private slots:
         QVERIFY(process->waitForFinished(10000));
     }
 
+    // Two test runs on one machine may pick the same port: the later stand-in must fail to start rather
+    // than share the port and take some of the other's connections.
+    void aTakenPortFailsTheStart()
+    {
+        const quint16 port = freePort();
+        const QString path = configuration({{"listen_port", QString::number(port)}}, "first.conf");
+        const auto first = start(path, port);
+        QVERIFY(first);
+
+        QProcess second;
+        second.start(QStringLiteral(VELMORA_STANDIN_EXECUTABLE), {"--config", path});
+        const bool ended = second.waitForFinished(10000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished();
+        }
+        first->terminate();
+        QVERIFY(first->waitForFinished(10000));
+        QVERIFY2(ended, "a second stand-in started on a port that another one listens on");
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY(second.readAllStandardError().contains("cannot listen"));
+    }
+
     void refusesABadConfiguration_data()
     {
         QTest::addColumn<QString>("key");
