@@ -396,6 +396,7 @@ private slots:
             headers = bearer(session.accessToken);
         } else if (kind == "tampered") {
             QString token = signIn(*m_http, m_ada).accessToken;
+            QVERIFY2(token.size() > 2, "the sign-in got no token");
             token[token.size() - 2] = token[token.size() - 2] == 'A' ? 'B' : 'A';
             headers = bearer(token);
         } else if (kind == "key") {

@@ -441,6 +441,7 @@ private slots:
             session = signIn(*m_http, m_ada, {{"X-Standin-Access-Token-Ttl", "-10"}});
         } else if (kind == "tampered") {
             session = signIn(*m_http, m_ada);
+            QVERIFY2(session.accessToken.size() > 2, "the sign-in got no token");
             session.accessToken[session.accessToken.size() - 2] =
                 session.accessToken[session.accessToken.size() - 2] == 'A' ? 'B' : 'A';
         } else {
