@@ -17,6 +17,9 @@ fi
 build=${VELMORA_BUILD_DIR:-$default_build}
 cmake -S "$root" -B "$build" "${cmake_args[@]}" >/dev/null
 cmake --build "$build"
+# The stand-in the tests talk to comes from the same build (devstack/devstack reads this).
+VELMORA_BUILD_DIR=$(cd "$build" && pwd)
+export VELMORA_BUILD_DIR
 
 exec dbus-run-session -- "$root/scripts/with-test-services.sh" \
   ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 "$@"
