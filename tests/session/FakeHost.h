@@ -6,10 +6,13 @@
 #include <QObject>
 #include <QStringList>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 
 #include <chrono>
+#include <coroutine>
+#include <utility>
+#include <vector>
 
 namespace velmora::testing {
 
@@ -25,6 +28,14 @@ public:
     std::optional<QString> authCodeRejection;
     std::optional<QString> openUrlRejection;
     QStringList openedUrls;
+
+    // As the real listener does when the host goes away: a sign-in still waiting for the browser ends
+    // (rather than staying parked for good).
+    ~FakeHost() override
+    {
+        m_closing = true;
+        resumeWaitingForBrowser();
+    }
 
     QCoro::Task<void> set_tray_title(std::optional<QString>) override { co_return; }
     QCoro::Task<void> set_tray_signed_in(bool) override { co_return; }
@@ -57,7 +68,9 @@ public:
     QCoro::Task<QString> await_auth_code() override
     {
         calls << QStringLiteral("await_auth_code");
-        co_await qCoro(this, &FakeHost::browserOpened);
+        co_await BrowserOpened{*this};
+        if (m_closing)
+            throw HostCommandError(QStringLiteral("sign-in was cancelled"));
         if (authCodeRejection)
             throw HostCommandError(*authCodeRejection);
         co_return authCode;
@@ -69,15 +82,28 @@ public:
         if (openUrlRejection)
             throw HostCommandError(*openUrlRejection);
         openedUrls << url;
-        emit browserOpened();
+        // Answers from the event loop, as the listener's worker thread does.
+        QTimer::singleShot(0, this, [this] { resumeWaitingForBrowser(); });
     }
 
     Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
 
-signals:
-    void browserOpened();
-
 private:
+    struct BrowserOpened {
+        FakeHost& host;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { host.m_waitingForBrowser.push_back(waiting); }
+        void await_resume() const noexcept {}
+    };
+    void resumeWaitingForBrowser()
+    {
+        for (const std::coroutine_handle<> waiting : std::exchange(m_waitingForBrowser, {}))
+            waiting.resume();
+    }
+
+    std::vector<std::coroutine_handle<>> m_waitingForBrowser;
+    bool m_closing = false;
+
     static QCoro::Task<void> yield() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
     void throwIfRejecting() const
     {
