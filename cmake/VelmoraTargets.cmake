@@ -17,9 +17,10 @@ function(velmora_add_test)
     endif()
     set(sanitizer_env "")
     if(VELMORA_SANITIZE)
-        # Full stacks, so that the suppressions can name library frames; children inherit it.
+        # Allocation stacks that go through the libraries (they have no frame pointers), deep enough for
+        # the suppressions to name their frames; started programs inherit it.
         set(sanitizer_env
-            "ASAN_OPTIONS=fast_unwind_on_malloc=0"
+            "ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=10"
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
             "UBSAN_OPTIONS=print_stacktrace=1")
     endif()
