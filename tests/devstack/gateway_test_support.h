@@ -87,6 +87,8 @@ QString authorizeTarget(const Pkce& pkce, const QString& redirect = loopbackCall
 // Plays the browser: opens the authorize address, picks the account on the page, and returns the
 // Location of the final redirect (empty when there is none).
 QString browserSignIn(StandinHttp& http, const Pkce& pkce, const QString& userId);
+// The same from an authorize address made elsewhere (path and encoded query).
+QString chooseAccountAt(StandinHttp& http, const QString& authorizeTarget, const QString& userId);
 QString queryValue(const QString& url, const QString& name);
 
 struct Session {

@@ -59,14 +59,6 @@ ProcessFigures figuresOf(qint64 pid)
     return figures;
 }
 
-QString trayLabel(TestPanel& panel)
-{
-    return panel
-        .property(panel.registrations().constFirst(), QStringLiteral("/StatusNotifierItem"),
-                  QStringLiteral("org.kde.StatusNotifierItem"), "XAyatanaLabel")
-        .toString();
-}
-
 } // namespace
 
 class BenchProgramIdle : public QObject {
@@ -95,7 +87,7 @@ private slots:
             "t.\"projectId\" where p.status = 'active' and t.\"isActive\" limit 1",
             {userId.toStdString()});
         StandinHttp http(*environment);
-        KeychainCommands keychain(QStringLiteral("com.corvanta.velmora"));
+        KeychainCommands keychain(kProgramService);
         storeSignedInSession(http, userId, keychain);
 
         TestPanel panel;
