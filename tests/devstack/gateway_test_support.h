@@ -39,6 +39,18 @@ std::optional<StandinEnvironment> standinEnvironment();
         }                                                                                                    \
     } while (false)
 
+// The real program is built to look for the stand-in at one address: tests of the program need it there.
+#define VELMORA_REQUIRE_STANDIN_AT(environment, address)                                                     \
+    do {                                                                                                     \
+        VELMORA_REQUIRE_STANDIN(environment);                                                                \
+        if ((environment)->url != (address)) {                                                               \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                QFAIL("the stand-in does not run where the program was built to look for it");               \
+            QSKIP("the stand-in does not run where the program was built to look for it (its port was "      \
+                  "taken?)");                                                                                \
+        }                                                                                                    \
+    } while (false)
+
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpAnswer {

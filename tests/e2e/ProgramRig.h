@@ -21,9 +21,10 @@ inline const QString kProgramService = QStringLiteral("com.corvanta.velmora");
 inline const QString kProgramSessionKey = QStringLiteral("sb-127-auth-token");
 
 // Signs the user in at the stand-in and keeps the session where the program looks for it after a sign-in.
-inline Session storeSignedInSession(StandinHttp& http, const QString& userId, KeychainCommands& keychain)
+inline Session storeSignedInSession(StandinHttp& http, const QString& userId, KeychainCommands& keychain,
+                                    const Headers& extraHeaders = {})
 {
-    Session session = signIn(http, userId);
+    Session session = signIn(http, userId, extraHeaders);
     await(keychain.set(kProgramSessionKey,
                        QString::fromUtf8(QJsonDocument(session.answer).toJson(QJsonDocument::Compact))));
     return session;

@@ -69,9 +69,7 @@ private slots:
     void hiddenWithARunningTimer()
     {
         const auto environment = standinEnvironment();
-        VELMORA_REQUIRE_STANDIN(environment);
-        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
-            QSKIP("the stand-in does not run where the program was built to look for it");
+        VELMORA_REQUIRE_STANDIN_AT(environment, QStringLiteral(VELMORA_PROJECT_URL));
         const int seconds = qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS") > 0
                                 ? qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS")
                                 : 60;

@@ -35,14 +35,21 @@ QDate mondayOf(QDate day)
 }
 
 // Signs the user in at the stand-in beforehand, starts the program and opens its popover on the main screen.
-QString startSignedIn(Journey& journey, const QString& userId)
+QString startSignedIn(Journey& journey, const QString& userId, const Headers& signInHeaders = {})
 {
-    storeSignedInSession(journey.http(), userId, journey.keychain());
+    storeSignedInSession(journey.http(), userId, journey.keychain(), signInHeaders);
     if (QString failed = journey.start(); !failed.isEmpty())
         return failed;
     if (QString failed = journey.openPopover(); !failed.isEmpty())
         return failed;
     return journey.waitFor(QStringLiteral("Account"));
+}
+
+QString storedAccessToken(Journey& journey)
+{
+    const auto stored = await(journey.keychain().get(kProgramSessionKey));
+    return stored ? QJsonDocument::fromJson(stored->toUtf8()).object().value("access_token").toString()
+                  : QString();
 }
 
 // The user's entries as "project|date|hours|note|running", oldest first.
@@ -77,9 +84,7 @@ private slots:
         if (!m_displayFailure.isEmpty())
             QFAIL(qPrintable(m_displayFailure));
         const auto environment = standinEnvironment();
-        VELMORA_REQUIRE_STANDIN(environment);
-        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
-            QSKIP("the stand-in does not run where the program was built to look for it");
+        VELMORA_REQUIRE_STANDIN_AT(environment, QStringLiteral(VELMORA_PROJECT_URL));
         const QString connected = m_atSpi.connect();
         QVERIFY2(connected.isEmpty(), qPrintable(connected));
         m_world.emplace(JourneyWorld{*environment, m_atSpi, m_input, QStringLiteral(VELMORA_EXECUTABLE),
@@ -130,7 +135,9 @@ private slots:
     {
         Journey journey(QStringLiteral("a-days-work"), *m_world);
         const QString userId = journey.fixture().createUser(QStringLiteral("Dana Day"));
-        JOURNEY_STEP(journey, startSignedIn(journey, userId));
+        // An access token that runs out during the journey: the program has to renew it on its own.
+        JOURNEY_STEP(journey, startSignedIn(journey, userId, {{"X-Standin-Access-Token-Ttl", "100"}}));
+        const QString firstToken = storedAccessToken(journey);
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("No time logged")));
         journey.shoot(QStringLiteral("an-empty-day"));
 
@@ -169,6 +176,8 @@ private slots:
         QCOMPARE(saved.value(0), QStringLiteral("project-brand"));
         QCOMPARE(saved.value(1), QDate::currentDate().toString(Qt::ISODate));
         QVERIFY2(saved.value(2).toDouble() > 0, qPrintable(saved.join(QLatin1Char('|'))));
+        QVERIFY(!firstToken.isEmpty());
+        QVERIFY2(storedAccessToken(journey) != firstToken, "the short-lived access token was never renewed");
         JOURNEY_STEP(journey, journey.quit());
     }
 

@@ -18,9 +18,7 @@ private slots:
     void storedSessionIsRestoredAndTheTraySignsItOut()
     {
         const auto environment = standinEnvironment();
-        VELMORA_REQUIRE_STANDIN(environment);
-        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
-            QSKIP("the stand-in does not run where the program was built to look for it");
+        VELMORA_REQUIRE_STANDIN_AT(environment, QStringLiteral(VELMORA_PROJECT_URL));
 
         Fixture fixture(environment->pgConninfo);
         const QString userId = fixture.createUser(QStringLiteral("Erin End-to-end"));
