@@ -52,6 +52,23 @@ QString storedAccessToken(Journey& journey)
                   : QString();
 }
 
+// Faults of the stand-in narrowed to this user's requests, so that tests running beside keep theirs.
+int addFault(Journey& journey, const QJsonObject& rule)
+{
+    return journey.http()
+        .send("POST", QStringLiteral("/__standin/faults"), {{"Content-Type", "application/json"}},
+              QJsonDocument(rule).toJson(QJsonDocument::Compact))
+        .status;
+}
+
+int clearFaults(Journey& journey, const QString& pathPrefix, const QString& userId)
+{
+    return journey.http()
+        .send("DELETE", QStringLiteral("/__standin/faults?path_prefix=%1&query_contains=%2")
+                            .arg(encoded(pathPrefix), userId))
+        .status;
+}
+
 // The user's entries as "project|date|hours|note|running", oldest first.
 QStringList entriesOf(Journey& journey, const QString& userId)
 {
@@ -348,8 +365,17 @@ private slots:
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.quit());
 
+        // The start-up check looks the user up; held back a little, it shows its spinner meanwhile.
+        QCOMPARE(addFault(journey, {{"method", "GET"},
+                                    {"path_prefix", "/rest/v1/User"},
+                                    {"query_contains", userId},
+                                    {"count", 1},
+                                    {"delay_ms", 4000}}),
+                 201);
         JOURNEY_STEP(journey, journey.start());
         JOURNEY_STEP(journey, journey.openPopover());
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Loading")));
+        journey.shoot(QStringLiteral("start-up-check"));
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Add project")));
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(journey.panel()), std::optional<bool>(true), 10'000);
@@ -373,18 +399,13 @@ private slots:
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("1.50h")));
 
         // From now on the backend answers this user's reads of entries with 503, as when it is overloaded.
-        const auto fault = [&](const QByteArray& method, const QString& target, const QByteArray& body = {}) {
-            return journey.http().send(method, target, {{"Content-Type", "application/json"}}, body).status;
-        };
         const QString prefix = QStringLiteral("/rest/v1/TimeEntry");
-        QCOMPARE(fault("POST", QStringLiteral("/__standin/faults"),
-                       QJsonDocument(QJsonObject{{"method", "GET"},
-                                                 {"path_prefix", prefix},
-                                                 {"query_contains", userId},
-                                                 {"count", 1000},
-                                                 {"status", 503},
-                                                 {"retry_after", "0"}})
-                           .toJson(QJsonDocument::Compact)),
+        QCOMPARE(addFault(journey, {{"method", "GET"},
+                                    {"path_prefix", prefix},
+                                    {"query_contains", userId},
+                                    {"count", 1000},
+                                    {"status", 503},
+                                    {"retry_after", "0"}}),
                  201);
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Refresh")));
@@ -396,9 +417,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(entriesOf(journey, userId).value(0).contains(QStringLiteral("|2|")), 10'000);
         journey.shoot(QStringLiteral("unavailable"));
 
-        QCOMPARE(fault("DELETE", QStringLiteral("/__standin/faults?path_prefix=%1&query_contains=%2")
-                                     .arg(encoded(prefix), userId)),
-                 204);
+        QCOMPARE(clearFaults(journey, prefix, userId), 204);
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Refresh")));
         JOURNEY_STEP(journey, journey.waitGone(QStringLiteral("injected fault")));
