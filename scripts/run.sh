@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 
-build=${VELMORA_BUILD_DIR:-$root/build}
+# Not the tests' folder: the two build types would rebuild each other's objects every time.
+build=${VELMORA_BUILD_DIR:-$root/build-run}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
 
@@ -16,8 +17,11 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<'MSG'
 velmora: no desktop display found (neither DISPLAY nor WAYLAND_DISPLAY is set).
-Run this command from a desktop session, or start a virtual one first, for example:
-  Xvfb :99 -screen 0 1280x800x24 & DISPLAY=:99 dbus-run-session -- scripts/run.sh
+Velmora lives in the desktop's tray: run this command from a desktop session with a tray (see "Desktop
+notes" in README.md). The stand-in keeps running with its demo data (devstack/devstack down stops it).
+To see the program without a desktop, run it under a virtual X display through the end-to-end journeys,
+which also play the tray and the browser and save a screenshot of every step:
+  scripts/test.sh -L e2e        # screenshots: build/tests/e2e/screens/<journey>/
 MSG
   exit 1
 fi

@@ -16,6 +16,8 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtqml qt6-qpa-plugins
   # services the program and the tests talk to
   dbus dbus-bin gnome-keyring libsecret-tools xvfb xauth postgresql-15 openssl curl
+  # the end-to-end journeys: the accessibility bus and the X server's test input
+  at-spi2-core xdotool
 )
 
 missing=()

@@ -16,6 +16,8 @@ trap cleanup EXIT
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# Services the bus starts on demand (the accessibility bus among them) live in the same scratch space.
+dbus-update-activation-environment HOME XDG_RUNTIME_DIR 2>/dev/null || true
 eval "$(printf 'velmora-test' | gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
 keyring_pid=${GNOME_KEYRING_PID:-}

@@ -59,6 +59,7 @@ FaultRule faultRuleFromJson(const nlohmann::json& json)
     FaultRule rule;
     rule.method = json.value("method", "");
     rule.pathPrefix = json.value("path_prefix", "");
+    rule.queryContains = json.value("query_contains", "");
     rule.remaining = json.value("count", 1);
     rule.status = json.value("status", 0);
     rule.delayMs = json.value("delay_ms", 0);
@@ -82,19 +83,24 @@ void FaultInjector::add(FaultRule rule)
     rules_.push_back(std::move(rule));
 }
 
-void FaultInjector::clear(const std::string& pathPrefix)
+void FaultInjector::clear(const std::string& pathPrefix, const std::string& queryContains)
 {
     std::lock_guard lock(mutex_);
-    std::erase_if(rules_, [&pathPrefix](const FaultRule& rule) {
-        return pathPrefix.empty() || rule.pathPrefix == pathPrefix;
+    std::erase_if(rules_, [&](const FaultRule& rule) {
+        return pathPrefix.empty() || (rule.pathPrefix == pathPrefix &&
+                                      (queryContains.empty() || rule.queryContains == queryContains));
     });
 }
 
-std::optional<FaultRule> FaultInjector::take(const std::string& method, const std::string& path)
+std::optional<FaultRule> FaultInjector::take(const std::string& method, const std::string& path,
+                                             const std::string& target)
 {
+    const auto queryStart = target.find('?');
+    const std::string query = queryStart == std::string::npos ? std::string() : target.substr(queryStart + 1);
     std::lock_guard lock(mutex_);
     for (auto it = rules_.begin(); it != rules_.end(); ++it) {
-        if ((!it->method.empty() && it->method != method) || path.rfind(it->pathPrefix, 0) != 0)
+        if ((!it->method.empty() && it->method != method) || path.rfind(it->pathPrefix, 0) != 0 ||
+            query.find(it->queryContains) == std::string::npos)
             continue;
         FaultRule taken = *it;
         if (--it->remaining == 0)

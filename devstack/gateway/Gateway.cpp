@@ -88,7 +88,7 @@ httplib::Server::HandlerResponse Gateway::beforeRouting(const httplib::Request& 
         }
     }
     if (config_.testMode && request.path.rfind("/__standin/", 0) != 0) {
-        if (const auto fault = faults_.take(request.method, request.path)) {
+        if (const auto fault = faults_.take(request.method, request.path, request.target)) {
             if (applyFault(*fault, request, response))
                 return Result::Handled;
         }
@@ -136,7 +136,7 @@ void Gateway::addTestControls()
         }
     });
     server_.Delete("/__standin/faults", [this](const httplib::Request& request, httplib::Response& response) {
-        faults_.clear(request.get_param_value("path_prefix"));
+        faults_.clear(request.get_param_value("path_prefix"), request.get_param_value("query_contains"));
         response.status = 204;
     });
     // Changes what every later sign-in and token answer gets; tests that can should prefer the

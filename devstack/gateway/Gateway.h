@@ -14,9 +14,11 @@ namespace velmora::standin {
 
 // The stand-in's HTTP front: the API key check, the routes of the auth and REST services, and in test
 // mode the controls under /__standin (absent otherwise):
-//   POST /__standin/faults {"method","path_prefix","count","status","retry_after","delay_ms","drop"}
-//        the next `count` matching requests are delayed, answered with `status`, or dropped unanswered;
-//   DELETE /__standin/faults[?path_prefix=P]  removes every fault (or those made for P);
+//   POST /__standin/faults {"method","path_prefix","query_contains","count","status","retry_after",
+//        "delay_ms","drop"}: the next `count` matching requests are delayed, answered with `status`, or
+//        dropped unanswered;
+//   DELETE /__standin/faults[?path_prefix=P[&query_contains=Q]]  removes every fault (or those made for P
+//        and Q);
 //   POST /__standin/settings {"access_token_ttl","refresh_reuse_interval","auto_sign_in"} (each optional).
 // Test mode also honours per request: X-Standin-Access-Token-Ttl and X-Standin-Refresh-Reuse-Interval on
 // /auth/v1/token, and auto_sign_in=<email> on /auth/v1/authorize.

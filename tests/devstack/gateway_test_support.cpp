@@ -116,7 +116,12 @@ QString queryValue(const QString& url, const QString& name)
 
 QString browserSignIn(StandinHttp& http, const Pkce& pkce, const QString& userId)
 {
-    const HttpAnswer page = http.send("GET", authorizeTarget(pkce), {}, {}, false);
+    return chooseAccountAt(http, authorizeTarget(pkce), userId);
+}
+
+QString chooseAccountAt(StandinHttp& http, const QString& target, const QString& userId)
+{
+    const HttpAnswer page = http.send("GET", target, {}, {}, false);
     const QString html = QString::fromUtf8(page.body);
     const auto field = [&html](const QString& name) {
         const QRegularExpression pattern(QStringLiteral("name=\"%1\" value=\"([^\"]*)\"").arg(name));

@@ -39,6 +39,18 @@ std::optional<StandinEnvironment> standinEnvironment();
         }                                                                                                    \
     } while (false)
 
+// The real program is built to look for the stand-in at one address: tests of the program need it there.
+#define VELMORA_REQUIRE_STANDIN_AT(environment, address)                                                     \
+    do {                                                                                                     \
+        VELMORA_REQUIRE_STANDIN(environment);                                                                \
+        if ((environment)->url != (address)) {                                                               \
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                         \
+                QFAIL("the stand-in does not run where the program was built to look for it");               \
+            QSKIP("the stand-in does not run where the program was built to look for it (its port was "      \
+                  "taken?)");                                                                                \
+        }                                                                                                    \
+    } while (false)
+
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 struct HttpAnswer {
@@ -87,6 +99,8 @@ QString authorizeTarget(const Pkce& pkce, const QString& redirect = loopbackCall
 // Plays the browser: opens the authorize address, picks the account on the page, and returns the
 // Location of the final redirect (empty when there is none).
 QString browserSignIn(StandinHttp& http, const Pkce& pkce, const QString& userId);
+// The same from an authorize address made elsewhere (path and encoded query).
+QString chooseAccountAt(StandinHttp& http, const QString& authorizeTarget, const QString& userId);
 QString queryValue(const QString& url, const QString& name);
 
 struct Session {

@@ -582,6 +582,23 @@ private slots:
         QVERIFY(socket.waitForDisconnected(5000));
         QCOMPARE(socket.readAll(), QByteArray());
 
+        // A piece of the query narrows the rule to one caller's requests, and clearing it leaves the rest.
+        QCOMPARE(addFault({{"path_prefix", probe}, {"query_contains", "mine"}, {"count", 5}, {"status", 503}})
+                     .status,
+                 201);
+        QCOMPARE(
+            addFault({{"path_prefix", probe}, {"query_contains", "theirs"}, {"count", 5}, {"status", 504}})
+                .status,
+            201);
+        QCOMPARE(m_http->send("GET", probe + "?select=mine").status, 503);
+        QCOMPARE(m_http->send("GET", probe + "?select=other").status, 400);
+        QCOMPARE(
+            m_http->send("DELETE", "/__standin/faults?path_prefix=" + encoded(probe) + "&query_contains=mine")
+                .status,
+            204);
+        QCOMPARE(m_http->send("GET", probe + "?select=mine").status, 400);
+        QCOMPARE(m_http->send("GET", probe + "?select=theirs").status, 504);
+
         QCOMPARE(addFault({{"path_prefix", probe}, {"count", 5}, {"status", 500}}).status, 201);
         // Only this test's faults: others may be using theirs meanwhile.
         QCOMPARE(m_http->send("DELETE", "/__standin/faults?path_prefix=" + encoded(probe)).status, 204);

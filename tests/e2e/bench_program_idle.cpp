@@ -59,14 +59,6 @@ ProcessFigures figuresOf(qint64 pid)
     return figures;
 }
 
-QString trayLabel(TestPanel& panel)
-{
-    return panel
-        .property(panel.registrations().constFirst(), QStringLiteral("/StatusNotifierItem"),
-                  QStringLiteral("org.kde.StatusNotifierItem"), "XAyatanaLabel")
-        .toString();
-}
-
 } // namespace
 
 class BenchProgramIdle : public QObject {
@@ -77,9 +69,7 @@ private slots:
     void hiddenWithARunningTimer()
     {
         const auto environment = standinEnvironment();
-        VELMORA_REQUIRE_STANDIN(environment);
-        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
-            QSKIP("the stand-in does not run where the program was built to look for it");
+        VELMORA_REQUIRE_STANDIN_AT(environment, QStringLiteral(VELMORA_PROJECT_URL));
         const int seconds = qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS") > 0
                                 ? qEnvironmentVariableIntValue("VELMORA_BENCH_SECONDS")
                                 : 60;
@@ -95,7 +85,7 @@ private slots:
             "t.\"projectId\" where p.status = 'active' and t.\"isActive\" limit 1",
             {userId.toStdString()});
         StandinHttp http(*environment);
-        KeychainCommands keychain(QStringLiteral("com.corvanta.velmora"));
+        KeychainCommands keychain(kProgramService);
         storeSignedInSession(http, userId, keychain);
 
         TestPanel panel;

@@ -2,46 +2,13 @@
 // in the keychain is restored at start (no browser needed), the tray learns who is signed in, and the tray
 // menu's "Sign out" ends the session everywhere.
 #include "ProgramRig.h"
-#include "src/host/DBusTrayTypes.h"
 
-#include <QDBusArgument>
-#include <QDBusVariant>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
 using namespace velmora;
 using namespace velmora::testing;
-
-namespace {
-
-const QString kService = QStringLiteral("com.corvanta.velmora");
-const QString kMenuPath = QStringLiteral("/MenuBar");
-const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
-constexpr int kSignOutItem = 2;
-constexpr int kQuitItem = 4;
-
-// Enabled flag of the "Sign out" item as the panel reads it (absent means enabled).
-std::optional<bool> signOutEnabled(TestPanel& panel)
-{
-    const QDBusMessage reply = panel.call(panel.registrations().constFirst(), kMenuPath, kMenuInterface,
-                                          QStringLiteral("GetLayout"), {0, -1, QStringList()});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-        return std::nullopt;
-    const auto root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1).value<QDBusArgument>());
-    for (const DBusMenuLayoutItem& item : root.children)
-        if (item.id == kSignOutItem)
-            return item.properties.value(QStringLiteral("enabled"), true).toBool();
-    return std::nullopt;
-}
-
-void click(TestPanel& panel, int item)
-{
-    panel.call(panel.registrations().constFirst(), kMenuPath, kMenuInterface, QStringLiteral("Event"),
-               {item, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
-}
-
-} // namespace
 
 class TestProgramSession : public QObject {
     Q_OBJECT
@@ -51,14 +18,12 @@ private slots:
     void storedSessionIsRestoredAndTheTraySignsItOut()
     {
         const auto environment = standinEnvironment();
-        VELMORA_REQUIRE_STANDIN(environment);
-        if (environment->url != QStringLiteral(VELMORA_PROJECT_URL))
-            QSKIP("the stand-in does not run where the program was built to look for it");
+        VELMORA_REQUIRE_STANDIN_AT(environment, QStringLiteral(VELMORA_PROJECT_URL));
 
         Fixture fixture(environment->pgConninfo);
         const QString userId = fixture.createUser(QStringLiteral("Erin End-to-end"));
         StandinHttp http(*environment);
-        KeychainCommands keychain(kService);
+        KeychainCommands keychain(kProgramService);
         const Session session = storeSignedInSession(http, userId, keychain);
         QVERIFY(!session.accessToken.isEmpty());
 
@@ -70,7 +35,7 @@ private slots:
         // Restored from the keychain and found in the User table: the tray offers "Sign out".
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(true), 20'000);
 
-        click(panel, kSignOutItem);
+        clickMenuItem(panel, kSignOutItem);
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(panel), std::optional<bool>(false), 20'000);
         QTRY_VERIFY_WITH_TIMEOUT(!await(keychain.get(kProgramSessionKey)).has_value(), 10'000);
         // The session was ended at the service too: its refresh token no longer works.
@@ -81,7 +46,7 @@ private slots:
                           .toJson(QJsonDocument::Compact));
         QVERIFY2(refreshed.status >= 400, refreshed.body.constData());
 
-        click(panel, kQuitItem);
+        clickMenuItem(panel, kQuitItem);
         QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
         const QByteArray output = velmora.readAllStandardError() + velmora.readAllStandardOutput();
         QVERIFY2(velmora.exitStatus() == QProcess::NormalExit && velmora.exitCode() == 0, output.constData());

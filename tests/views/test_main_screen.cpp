@@ -118,8 +118,14 @@ void TestMainScreen::daySelectionAndTodayMarks()
     QVERIFY(f.scene.find(QStringLiteral("emptyState")));
     QVERIFY(!f.scene.find(QStringLiteral("dailyTotal")));
 
+    QVERIFY(f.scene.find(QStringLiteral("day2"))->property("checked").toBool());
     f.scene.click(f.scene.find(QStringLiteral("day0")));
     QCOMPARE(f.entries.selectedDayIndex(), 0);
+    // Assistive technologies read the selected day as the checked one, also after a second click on it.
+    QVERIFY(f.scene.find(QStringLiteral("day0"))->property("checked").toBool());
+    QVERIFY(!f.scene.find(QStringLiteral("day2"))->property("checked").toBool());
+    f.scene.click(f.scene.find(QStringLiteral("day0")));
+    QVERIFY(f.scene.find(QStringLiteral("day0"))->property("checked").toBool());
     // Today stays marked while another day is selected.
     QCOMPARE(f.scene.find(QStringLiteral("dayCircle2"))->property("color").value<QColor>(), blue500);
     f.scene.save(QStringLiteral("day_strip_monday_selected"));

@@ -54,8 +54,11 @@ Rectangle {
                 leftPadding: 0
                 rightPadding: 0
                 Accessible.name: modelData + " " + dayNumber.text
-                Accessible.checkable: true
-                Accessible.checked: selected
+                // Checked is what assistive technologies read as the selected day. The store owns the
+                // selection, so a click's own toggle is undone and the binding comes back.
+                checkable: true
+                checked: selected
+                onToggled: checked = Qt.binding(() => selected)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 onClicked: strip.entries.selectDay(index)

@@ -32,6 +32,8 @@ Item {
             y: Tokens.space2
             width: parent.width - 2 * Tokens.space4
             text: view.entries.error
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.Wrap
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textSm
@@ -72,6 +74,8 @@ Item {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "No time logged"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.family: Tokens.fontFamily
                     font.pixelSize: Tokens.textBase
                     lineHeight: Tokens.lineBase
@@ -81,6 +85,8 @@ Item {
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Add a project to start tracking"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font.family: Tokens.fontFamily
                     font.pixelSize: Tokens.textSm
                     lineHeight: Tokens.lineSm
@@ -164,6 +170,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: Tokens.borderWidth / 2
             text: "Daily total"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textBase
             color: Tokens.textSecondary
@@ -175,6 +183,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             anchors.verticalCenterOffset: Tokens.borderWidth / 2
             text: hours.hoursLabel(view.day.dayTotal, view.settings.timeFormat)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textBase
             font.weight: Tokens.weightSemiBold

@@ -70,6 +70,7 @@ Rectangle {
                 font.weight: Tokens.weightSemiBold
                 color: Tokens.textPrimary
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             Button {
                 id: avatar

@@ -65,6 +65,7 @@ FocusScope {
             font.weight: Tokens.weightSemiBold
             color: Tokens.textPrimary
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Button {
             id: back
@@ -143,6 +144,8 @@ FocusScope {
                 padding: Tokens.space6
                 horizontalAlignment: Text.AlignHCenter
                 text: "No projects available"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.family: Tokens.fontFamily
                 font.pixelSize: Tokens.textBase
                 color: Tokens.grey500

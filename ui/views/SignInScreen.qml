@@ -27,6 +27,7 @@ Rectangle {
             lineHeightMode: Text.FixedHeight
             color: Tokens.textPrimary
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Item {
             width: 1
@@ -35,6 +36,8 @@ Rectangle {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Time tracking for Corvanta"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textBase
             lineHeight: Tokens.lineBase
@@ -59,6 +62,8 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: Tokens.space3
                 text: screen.auth.error
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 font.family: Tokens.fontFamily
                 font.pixelSize: Tokens.textSm
@@ -131,6 +136,8 @@ Rectangle {
             objectName: "signInStatus"
             anchors.horizontalCenter: parent.horizontalCenter
             text: screen.waiting ? "Complete sign-in in your browser" : "Ready"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textSm
             lineHeight: Tokens.lineSm

@@ -37,6 +37,8 @@ Rectangle {
             objectName: "weekLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: rules.week(header.entries.selectedWeekStart)
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textBase
             font.weight: Tokens.weightMedium

@@ -1,0 +1,188 @@
+#include "Journey.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+namespace velmora::testing {
+
+Journey::Journey(QString name, JourneyWorld& world)
+    : m_name(std::move(name)), m_world(world), m_fixture(world.environment.pgConninfo),
+      m_http(world.environment)
+{
+    m_program.setProcessChannelMode(QProcess::SeparateChannels);
+    // Only this run's screenshots: a failure shot from an earlier run would mislead.
+    QDir(m_world.screensFolder + QLatin1Char('/') + m_name).removeRecursively();
+}
+
+Journey::~Journey()
+{
+    if (m_program.state() != QProcess::NotRunning) {
+        m_program.terminate();
+        if (!m_program.waitForFinished(10'000))
+            m_program.kill();
+    }
+}
+
+QString Journey::start()
+{
+    auto environment = m_browser.environmentFor(QProcessEnvironment::systemEnvironment());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_program.setProcessEnvironment(environment);
+    m_application.reset();
+    if (m_panel.registrations().isEmpty() || m_program.state() == QProcess::NotRunning) {
+        // A restart keeps the panel: the item registers with it again.
+        const qsizetype registered = m_panel.registrations().size();
+        if (registered == 0) {
+            const QByteArray notStarted = startProgram(m_panel, m_program, m_world.executable);
+            if (!notStarted.isEmpty())
+                return QString::fromUtf8(notStarted);
+        } else {
+            m_program.start(m_world.executable, {});
+            QDeadlineTimer deadline(20'000);
+            while (m_panel.registrations().size() == registered && !deadline.hasExpired())
+                QTest::qWait(50);
+            if (m_panel.registrations().size() == registered)
+                return QStringLiteral("the restarted program did not register its tray item");
+        }
+    }
+    QDeadlineTimer deadline(20'000);
+    while (!m_application && !deadline.hasExpired()) {
+        m_application = m_world.atSpi.applicationOf(m_program.processId());
+        if (!m_application)
+            QTest::qWait(100);
+    }
+    if (!m_application)
+        return QStringLiteral("the program did not appear on the accessibility bus");
+    return {};
+}
+
+void Journey::keepSessionSecrets()
+{
+    const auto stored = await(m_keychain.get(kProgramSessionKey));
+    if (!stored)
+        return;
+    const QJsonObject session = QJsonDocument::fromJson(stored->toUtf8()).object();
+    for (const char* field : {"access_token", "refresh_token"}) {
+        const QString secret = session.value(QLatin1String(field)).toString();
+        if (!secret.isEmpty() && !m_secrets.contains(secret))
+            m_secrets.append(secret);
+    }
+}
+
+QString Journey::quit()
+{
+    keepSessionSecrets();
+    clickMenuItem(m_panel, kQuitItem);
+    QDeadlineTimer deadline(20'000);
+    while (m_program.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(50);
+    if (m_program.state() != QProcess::NotRunning)
+        return QStringLiteral("the program did not quit from the tray menu");
+    const QByteArray output = m_program.readAllStandardError() + m_program.readAllStandardOutput();
+    if (m_program.exitStatus() != QProcess::NormalExit || m_program.exitCode() != 0)
+        return QStringLiteral("the program ended with status %1: %2")
+            .arg(m_program.exitCode())
+            .arg(QString::fromUtf8(output));
+    for (const QString& secret : std::as_const(m_secrets))
+        if (output.contains(secret.toUtf8()))
+            return QStringLiteral("a token of the session reached the program's output");
+    return {};
+}
+
+QString Journey::openPopover()
+{
+    // As a click on an icon in a panel along the top right of the screen.
+    activateItem(m_panel, 1240, 12);
+    return waitForWhere([](const AccessibleInfo&) { return true; }, QStringLiteral("the popover to show"));
+}
+
+std::optional<AccessibleInfo> Journey::findWhere(const std::function<bool(const AccessibleInfo&)>& matches)
+{
+    if (!m_application)
+        return std::nullopt;
+    return m_world.atSpi.find(*m_application, matches);
+}
+
+std::optional<AccessibleInfo> Journey::find(const QString& name, const QString& role)
+{
+    return findWhere([&](const AccessibleInfo& object) {
+        return object.name == name && (role.isEmpty() || object.roleName == role);
+    });
+}
+
+QString Journey::waitForWhere(const std::function<bool(const AccessibleInfo&)>& matches, const QString& what,
+                              int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (findWhere(matches))
+            return {};
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    return QStringLiteral("waited in vain for ") + what;
+}
+
+QString Journey::waitFor(const QString& name, int timeoutMs)
+{
+    return waitForWhere([&name](const AccessibleInfo& object) { return object.name == name; },
+                        QLatin1Char('"') + name + QLatin1Char('"'), timeoutMs);
+}
+
+QString Journey::waitGone(const QString& name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    do {
+        if (!find(name))
+            return {};
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    return QLatin1Char('"') + name + QStringLiteral("\" did not go away");
+}
+
+QString Journey::clickOn(const AccessibleInfo& object)
+{
+    const QRect area = m_world.atSpi.extents(object.ref);
+    if (area.isEmpty())
+        return QStringLiteral("\"%1\" has no place on the screen").arg(object.name);
+    return m_world.input.click(area.center());
+}
+
+QString Journey::hover(const AccessibleInfo& object)
+{
+    const QRect area = m_world.atSpi.extents(object.ref);
+    if (area.isEmpty())
+        return QStringLiteral("\"%1\" has no place on the screen").arg(object.name);
+    return m_world.input.moveTo(area.center());
+}
+
+QString Journey::click(const QString& name, const QString& role)
+{
+    QDeadlineTimer deadline(kStepTimeoutMs);
+    do {
+        if (const auto object = find(name, role); object && has(object->states, AccessibleState::Enabled))
+            return clickOn(*object);
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    return QStringLiteral("nothing enabled to click named \"%1\"").arg(name);
+}
+
+void Journey::shoot(const QString& step)
+{
+    const QString folder = m_world.screensFolder + QLatin1Char('/') + m_name;
+    QDir().mkpath(folder);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    screen.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(step));
+}
+
+QString Journey::describeScreen()
+{
+    return m_application ? m_world.atSpi.dump(*m_application) : QStringLiteral("(no application)");
+}
+
+} // namespace velmora::testing
