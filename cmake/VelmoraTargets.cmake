@@ -4,6 +4,17 @@ function(velmora_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-error=deprecated-declarations)
 endfunction()
 
+# Environment for every test of a sanitizer build (tests registered with add_test add it themselves):
+# allocation stacks that go through the libraries (they have no frame pointers), deep enough for the
+# suppressions to name their frames; started programs inherit it.
+set(VELMORA_TEST_SANITIZER_ENV "")
+if(VELMORA_SANITIZE)
+    set(VELMORA_TEST_SANITIZER_ENV
+        "ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=10"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1")
+endif()
+
 # velmora_add_test(NAME name SOURCES ... [LIBS ...] [ENV VAR=value ...] [LABELS ...] [TIMEOUT s])
 # Qt Test executables, headless by default.
 function(velmora_add_test)
@@ -15,18 +26,9 @@ function(velmora_add_test)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
-    set(sanitizer_env "")
-    if(VELMORA_SANITIZE)
-        # Allocation stacks that go through the libraries (they have no frame pointers), deep enough for
-        # the suppressions to name their frames; started programs inherit it.
-        set(sanitizer_env
-            "ASAN_OPTIONS=fast_unwind_on_malloc=0:malloc_context_size=10"
-            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
-            "UBSAN_OPTIONS=print_stacktrace=1")
-    endif()
     set_tests_properties(${T_NAME} PROPERTIES
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;${sanitizer_env};${T_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;${VELMORA_TEST_SANITIZER_ENV};${T_ENV}")
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
