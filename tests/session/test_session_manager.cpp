@@ -30,6 +30,25 @@ void passRetryWaits(SessionRig& rig, const std::function<qsizetype()>& attemptsS
     QTRY_COMPARE(attemptsSoFar(), 8);
 }
 
+// Destroys the manager the moment a finished future's notice is about to be handled, once the start-up
+// is done: as when the program quits between the end of the start-up and its waiters waking.
+class DestroyBeforeStartUpNotice : public QObject {
+public:
+    explicit DestroyBeforeStartUpNotice(SessionRig& rig) : m_rig(rig) { qApp->installEventFilter(this); }
+    ~DestroyBeforeStartUpNotice() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FutureCallOut && m_rig.initialised())
+            m_rig.manager.reset();
+        return false;
+    }
+
+private:
+    SessionRig& m_rig;
+};
+
 } // namespace
 
 class TestSessionManager : public QObject {
@@ -235,6 +254,19 @@ private slots:
                  QString(R"({"access_token":"a","refresh_token":"r","expires_at":%1,"user":{"id":"u-9"}})")
                      .arg(rig.nowSeconds() + 3600));
         QVERIFY(!rig.host.items.contains(key("-user")));
+    }
+
+    // A listener still waiting for the start-up is not told anything by a manager that is gone.
+    void listenerWaitingForStartUpOutlivesTheManager()
+    {
+        SessionRig rig;
+        rig.storeSession(3600);
+        DestroyBeforeStartUpNotice quitting(rig);
+        rig.start();
+        QTRY_VERIFY(!rig.manager);
+        QTest::qWait(10);
+        QVERIFY2(!rig.events.contains(QStringLiteral("INITIAL_SESSION:rt-old")),
+                 qPrintable(rig.events.join(' ')));
     }
 
     void sessionWithoutUserGetsItFromTheService()

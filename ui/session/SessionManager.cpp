@@ -74,8 +74,12 @@ QString SessionManager::storageKeyFor(const QUrl& projectUrl)
 
 QCoro::Task<void> SessionManager::waitForInitialisation()
 {
-    if (!m_initialised)
-        co_await m_initFuture;
+    if (m_initialised)
+        co_return;
+    const std::weak_ptr<int> alive = m_alive;
+    co_await m_initFuture;
+    if (alive.expired())
+        throw std::runtime_error("the session manager was destroyed");
 }
 
 // ---- Initialisation and restore ----

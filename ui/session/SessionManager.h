@@ -131,6 +131,8 @@ private:
     const QString m_key;
 
     bool m_initialised = false;
+    // Expires with the manager: destroying it finishes m_initFuture, which wakes whoever waits for it.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPromise<void> m_initPromise;
     QFuture<void> m_initFuture;
     std::vector<std::pair<QString, std::optional<Json>>> m_queuedEvents;
