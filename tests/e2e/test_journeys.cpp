@@ -34,22 +34,26 @@ QDate mondayOf(QDate day)
     return day.addDays(1 - day.dayOfWeek());
 }
 
-// Signs the user in at the stand-in beforehand, starts the program and opens its popover on the main screen.
-QString startSignedIn(Journey& journey, const QString& userId, const Headers& signInHeaders = {})
-{
-    storeSignedInSession(journey.http(), userId, journey.keychain(), signInHeaders);
-    if (QString failed = journey.start(); !failed.isEmpty())
-        return failed;
-    if (QString failed = journey.openPopover(); !failed.isEmpty())
-        return failed;
-    return journey.waitFor(QStringLiteral("Account"));
-}
-
 QString storedAccessToken(Journey& journey)
 {
     const auto stored = await(journey.keychain().get(kProgramSessionKey));
     return stored ? QJsonDocument::fromJson(stored->toUtf8()).object().value("access_token").toString()
                   : QString();
+}
+
+// Signs the user in at the stand-in beforehand, starts the program and opens its popover on the main screen.
+// `storedToken` gets the access token as stored, before the program can have renewed it.
+QString startSignedIn(Journey& journey, const QString& userId, const Headers& signInHeaders = {},
+                      QString* storedToken = nullptr)
+{
+    storeSignedInSession(journey.http(), userId, journey.keychain(), signInHeaders);
+    if (storedToken)
+        *storedToken = storedAccessToken(journey);
+    if (QString failed = journey.start(); !failed.isEmpty())
+        return failed;
+    if (QString failed = journey.openPopover(); !failed.isEmpty())
+        return failed;
+    return journey.waitFor(QStringLiteral("Account"));
 }
 
 // Faults of the stand-in narrowed to this user's requests, so that tests running beside keep theirs.
@@ -153,8 +157,9 @@ private slots:
         Journey journey(QStringLiteral("a-days-work"), *m_world);
         const QString userId = journey.fixture().createUser(QStringLiteral("Dana Day"));
         // An access token that runs out during the journey: the program has to renew it on its own.
-        JOURNEY_STEP(journey, startSignedIn(journey, userId, {{"X-Standin-Access-Token-Ttl", "100"}}));
-        const QString firstToken = storedAccessToken(journey);
+        QString firstToken;
+        JOURNEY_STEP(journey,
+                     startSignedIn(journey, userId, {{"X-Standin-Access-Token-Ttl", "100"}}, &firstToken));
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("No time logged")));
         journey.shoot(QStringLiteral("an-empty-day"));
 
