@@ -29,7 +29,12 @@ UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backen
     m_preferences.watch(QDBusConnection::sessionBus());
 }
 
-UiLayer::~UiLayer() = default;
+UiLayer::~UiLayer()
+{
+    // Requests still on their way end now, while the stores that wait for them exist; left alone they would
+    // wait for ever on replies that go with the network manager.
+    m_rest.shutDown();
+}
 
 void UiLayer::setPopoverVisible(bool visible)
 {

@@ -512,6 +512,28 @@ private slots:
         QCOMPARE(fixture.clock.activeTimerCount(), 0);
     }
 
+    void shutDownEndsRequestsInFlightAndLaterOnes()
+    {
+        RestFixture fixture;
+        auto slow = ScriptedHttpPeer::json(200, "[]");
+        slow.delayMs = 10'000;
+        fixture.peer.enqueue(slow);
+        Outcome<RestResult> inFlight(fixture.client.from("T").select("id").send());
+        QTRY_COMPARE(fixture.peer.requests().size(), 1);
+
+        fixture.client.shutDown();
+        // At once, with no retry of the read and no timer left waiting.
+        QVERIFY(inFlight.done());
+        QCOMPARE(inFlight.value().status, 0);
+        QCOMPARE(inFlight.value().error->message, QStringLiteral("FetchError: The backend client was shut down"));
+        QCOMPARE(fixture.clock.activeTimerCount(), 0);
+
+        Outcome<RestResult> later(fixture.client.rpc("stop_timer").send());
+        QVERIFY(later.done());
+        QCOMPARE(later.value().error->message, QStringLiteral("FetchError: The backend client was shut down"));
+        QCOMPARE(fixture.peer.requests().size(), 1);
+    }
+
     void transportFailureOfAReadIsRetried()
     {
         RestFixture fixture(std::nullopt, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));

@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <utility>
+
 #include <QCoro/QCoroNetworkReply>
 
 #include <stdexcept>
@@ -101,6 +103,16 @@ RestClient::RestClient(const RestSettings& settings, QNetworkAccessManager& netw
 
 RestClient::~RestClient() = default;
 
+void RestClient::shutDown()
+{
+    m_alive.reset();
+    // Aborting finishes each reply at once, and its request's coroutine goes on from there.
+    const auto inFlight = std::exchange(m_inFlight, {});
+    for (const QPointer<QNetworkReply>& reply : inFlight)
+        if (reply)
+            reply->abort();
+}
+
 RestRequest RestClient::from(const QString& table)
 {
     if (table.isEmpty())
@@ -186,6 +198,8 @@ QCoro::Task<RestResult> RestClient::send(RestRequest request)
         return transportFailureResult({}, QStringLiteral("The backend client was shut down"), {});
     };
     const bool repeatable = isRepeatable(request.method());
+    if (alive.expired())
+        co_return gone();
 
     for (int retry = 0;; ++retry) {
         std::optional<QString> token;
@@ -199,6 +213,8 @@ QCoro::Task<RestResult> RestClient::send(RestRequest request)
             co_return gone();
 
         const ReplyPtr reply(startAttempt(request, token, retry));
+        std::erase_if(m_inFlight, [](const QPointer<QNetworkReply>& started) { return started.isNull(); });
+        m_inFlight.emplace_back(reply.get());
         co_await reply.get();
         if (alive.expired())
             co_return gone();

@@ -5,6 +5,8 @@
 #include "RestResult.h"
 
 #include <QByteArray>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -51,6 +54,11 @@ public:
     // Calls a server-side function with named arguments.
     RestRequest rpc(const QString& function, OrderedJson arguments = OrderedJson::object());
 
+    // Ends every request in flight, and every later one, with a transport failure ("FetchError: The backend
+    // client was shut down") and no further attempt. For the program's exit: called while the objects that
+    // wait for the requests still exist, it lets their coroutines finish instead of staying parked for ever.
+    void shutDown();
+
     // The project URL with "rest/v1" appended, encoded.
     const QByteArray& restBase() const { return m_restBase; }
 
@@ -69,6 +77,7 @@ private:
     AccessTokenSource m_tokenSource;
     // Lets a request that resumes after the client is gone notice it.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    std::vector<QPointer<QNetworkReply>> m_inFlight;
 };
 
 // The wait in seconds that a "Retry-After" value asks for: its leading whole number, else 0.
