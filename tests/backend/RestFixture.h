@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTest>
 
 namespace velmora::testing {
 
@@ -115,6 +116,20 @@ inline QList<QPair<QByteArray, QByteArray>> clientHeaders(const ScriptedHttpPeer
         if (!transport.contains(header.first.toLower()))
             headers.append(header);
     return headers;
+}
+
+// Checks that the peer received exactly one request, with these bytes (the client's own headers only).
+// A mismatch fails the running test; the caller has nothing left to check after it.
+inline void compareSingleRequest(const ScriptedHttpPeer& peer, const QByteArray& method,
+                                 const QByteArray& target,
+                                 const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& body)
+{
+    QCOMPARE(peer.requests().size(), 1);
+    const auto& request = peer.requests().first();
+    QCOMPARE(request.method, method);
+    QCOMPARE(request.target, target);
+    QCOMPARE(clientHeaders(request), headers);
+    QCOMPARE(request.body, body);
 }
 
 } // namespace velmora::testing

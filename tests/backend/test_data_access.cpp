@@ -236,12 +236,7 @@ private slots:
         Outcome<void> outcome(operation(fixture.data));
         QVERIFY(fixture.finish(outcome));
 
-        QCOMPARE(fixture.peer.requests().size(), 1);
-        const auto& request = fixture.peer.requests().first();
-        QCOMPARE(request.method, method);
-        QCOMPARE(request.target, target);
-        QCOMPARE(clientHeaders(request), headers);
-        QCOMPARE(request.body, body);
+        compareSingleRequest(fixture.peer, method, target, headers, body);
     }
 
     void errorMessages_data()

@@ -132,12 +132,7 @@ private slots:
         Outcome<RestResult> outcome(build(fixture.client).send());
         QVERIFY(fixture.finish(outcome));
 
-        QCOMPARE(fixture.peer.requests().size(), 1);
-        const auto& request = fixture.peer.requests().first();
-        QCOMPARE(request.method, method);
-        QCOMPARE(request.target, target);
-        QCOMPARE(clientHeaders(request), headers);
-        QCOMPARE(request.body, body);
+        compareSingleRequest(fixture.peer, method, target, headers, body);
     }
 
     void emptyTableNameIsRefusedBeforeSending()
@@ -525,12 +520,14 @@ private slots:
         // At once, with no retry of the read and no timer left waiting.
         QVERIFY(inFlight.done());
         QCOMPARE(inFlight.value().status, 0);
-        QCOMPARE(inFlight.value().error->message, QStringLiteral("FetchError: The backend client was shut down"));
+        QCOMPARE(inFlight.value().error->message,
+                 QStringLiteral("FetchError: The backend client was shut down"));
         QCOMPARE(fixture.clock.activeTimerCount(), 0);
 
         Outcome<RestResult> later(fixture.client.rpc("stop_timer").send());
         QVERIFY(later.done());
-        QCOMPARE(later.value().error->message, QStringLiteral("FetchError: The backend client was shut down"));
+        QCOMPARE(later.value().error->message,
+                 QStringLiteral("FetchError: The backend client was shut down"));
         QCOMPARE(fixture.peer.requests().size(), 1);
     }
 

@@ -35,21 +35,19 @@ QString Journey::start()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     m_program.setProcessEnvironment(environment);
     m_application.reset();
-    if (m_panel.registrations().isEmpty() || m_program.state() == QProcess::NotRunning) {
+    const qsizetype registered = m_panel.registrations().size();
+    if (registered == 0) {
+        if (const QByteArray notStarted = startProgram(m_panel, m_program, m_world.executable);
+            !notStarted.isEmpty())
+            return QString::fromUtf8(notStarted);
+    } else {
         // A restart keeps the panel: the item registers with it again.
-        const qsizetype registered = m_panel.registrations().size();
-        if (registered == 0) {
-            const QByteArray notStarted = startProgram(m_panel, m_program, m_world.executable);
-            if (!notStarted.isEmpty())
-                return QString::fromUtf8(notStarted);
-        } else {
-            m_program.start(m_world.executable, {});
-            QDeadlineTimer deadline(20'000);
-            while (m_panel.registrations().size() == registered && !deadline.hasExpired())
-                QTest::qWait(50);
-            if (m_panel.registrations().size() == registered)
-                return QStringLiteral("the restarted program did not register its tray item");
-        }
+        m_program.start(m_world.executable, {});
+        QDeadlineTimer deadline(20'000);
+        while (m_panel.registrations().size() == registered && !deadline.hasExpired())
+            QTest::qWait(50);
+        if (m_panel.registrations().size() == registered)
+            return QStringLiteral("the restarted program did not register its tray item");
     }
     QDeadlineTimer deadline(20'000);
     while (!m_application && !deadline.hasExpired()) {

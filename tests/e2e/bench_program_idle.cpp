@@ -3,10 +3,10 @@
 // about time; it only checks that the figures were measured.
 #include "ProgramRig.h"
 #include "src/host/DBusTrayTypes.h"
+#include "tests/support/ProcFigures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
@@ -25,37 +25,24 @@ struct ProcessFigures {
     qint64 pssKiB = 0;
 };
 
-qint64 statusField(const QByteArray& status, const QByteArray& name)
-{
-    for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 ProcessFigures figuresOf(qint64 pid)
 {
     ProcessFigures figures;
     const QString base = QStringLiteral("/proc/%1").arg(pid);
     for (const QString& task :
          QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QByteArray status = readAll(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
-        figures.contextSwitches += statusField(status, "voluntary_ctxt_switches") +
-                                   statusField(status, "nonvoluntary_ctxt_switches");
+        const QByteArray status =
+            readProcFile(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
+        figures.contextSwitches +=
+            procField(status, "voluntary_ctxt_switches") + procField(status, "nonvoluntary_ctxt_switches");
     }
     // utime and stime are the 14th and 15th fields, after the command name in parentheses.
-    const QByteArray stat = readAll(base + QStringLiteral("/stat"));
+    const QByteArray stat = readProcFile(base + QStringLiteral("/stat"));
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     figures.cpuSeconds =
         double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ::sysconf(_SC_CLK_TCK);
-    figures.rssKiB = statusField(readAll(base + QStringLiteral("/status")), "VmRSS");
-    figures.pssKiB = statusField(readAll(base + QStringLiteral("/smaps_rollup")), "Pss");
+    figures.rssKiB = procField(readProcFile(base + QStringLiteral("/status")), "VmRSS");
+    figures.pssKiB = procField(readProcFile(base + QStringLiteral("/smaps_rollup")), "Pss");
     return figures;
 }
 

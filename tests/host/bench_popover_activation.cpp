@@ -5,12 +5,12 @@
 
 #include "src/host/PopoverWindow.h"
 #include "src/host/StatusNotifierItem.h"
+#include "tests/support/ProcFigures.h"
 #include "ui/core/QtClock.h"
 
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -21,23 +21,6 @@
 
 using namespace velmora;
 using namespace velmora::testing;
-
-namespace {
-
-// Resident memory of this process in kilobytes, from the kernel's status file.
-long residentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-} // namespace
 
 class BenchPopoverActivation : public QObject {
     Q_OBJECT
@@ -57,7 +40,7 @@ private slots:
         int frames = 0;
         connect(&popover.window(), &QQuickWindow::frameSwapped, this, [&] { ++frames; });
 
-        const long firstRss = residentKilobytes();
+        const qint64 firstRss = residentKiB();
         QList<double> firstFrameMs;
         int totalFrames = 0;
         for (int round = 0; round < 20; ++round) {
@@ -90,8 +73,9 @@ private slots:
             qPrintable(QGuiApplication::platformName()), firstFrameMs.at(firstFrameMs.size() / 2),
             firstFrameMs.first(), firstFrameMs.last(), static_cast<long long>(firstFrameMs.size()),
             double(totalFrames) / firstFrameMs.size());
-        std::printf("resident memory: %ld kB before the first opening, %ld kB after %lld openings\n",
-                    firstRss, residentKilobytes(), static_cast<long long>(firstFrameMs.size()));
+        std::printf("resident memory: %lld kB before the first opening, %lld kB after %lld openings\n",
+                    static_cast<long long>(firstRss), static_cast<long long>(residentKiB()),
+                    static_cast<long long>(firstFrameMs.size()));
     }
 };
 

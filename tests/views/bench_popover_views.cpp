@@ -2,9 +2,9 @@
 // the process's resident memory after that. Run: QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 // build/tests/views/bench_popover_views
 #include "PopoverFixture.h"
+#include "tests/support/ProcFigures.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 
@@ -12,25 +12,10 @@
 
 using namespace velmora::testing;
 
-namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const long before = residentKiB();
+    const qint64 before = residentKiB();
     PopoverFixture f;
     f.seedProjects();
     for (int day = 0; day < 7; ++day)
@@ -55,6 +40,7 @@ int main(int argc, char** argv)
                 qgetenv("QT_QUICK_BACKEND").isEmpty() ? "default" : qgetenv("QT_QUICK_BACKEND").constData());
     std::printf("mount with a loaded week: %lld ms\n", static_cast<long long>(mountMs));
     std::printf("day change and frame: %.2f ms\n", frameMs);
-    std::printf("resident memory: %ld KiB (before the views: %ld KiB)\n", residentKiB(), before);
+    std::printf("resident memory: %lld KiB (before the views: %lld KiB)\n",
+                static_cast<long long>(residentKiB()), static_cast<long long>(before));
     return 0;
 }
