@@ -65,10 +65,12 @@ struct RestFixture {
     RestClient client;
 
     explicit RestFixture(std::optional<QString> accessToken = std::nullopt, QString projectUrl = {},
-                         QString publishableKey = kTestKey)
+                         QString publishableKey = kTestKey,
+                         std::chrono::milliseconds transferDeadline = RestSettings{}.transferDeadline)
         : token(std::move(accessToken)),
-          client(RestSettings{projectUrl.isEmpty() ? listeningUrl() : projectUrl, publishableKey}, network,
-                 clock, [this] {
+          client(RestSettings{projectUrl.isEmpty() ? listeningUrl() : projectUrl, publishableKey,
+                              transferDeadline},
+                 network, clock, [this] {
                      attemptTimes.append(clock.nowMs());
                      return readyToken(token);
                  })

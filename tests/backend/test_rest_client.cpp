@@ -1,5 +1,8 @@
 #include "RestFixture.h"
+#include "ui/backend/JsonNesting.h"
 #include "ui/backend/JsonText.h"
+
+#include <QTcpSocket>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -201,6 +204,37 @@ private slots:
         QCOMPARE(compactJsonText({{"n", number}}), QByteArray(R"({"n":)" + text + "}"));
     }
 
+    void nestingDeeperThanTheLimitIsNotJson_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("json");
+        const auto arrays = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        const auto objects = [](int depth) {
+            QByteArray text;
+            for (int i = 0; i < depth; ++i)
+                text += R"({"a":)";
+            return text + "null" + QByteArray(depth, '}');
+        };
+        QTest::newRow("arrays at the limit") << arrays(kMaxJsonNesting) << true;
+        QTest::newRow("arrays one past the limit") << arrays(kMaxJsonNesting + 1) << false;
+        QTest::newRow("objects at the limit") << objects(kMaxJsonNesting) << true;
+        QTest::newRow("objects one past the limit") << objects(kMaxJsonNesting + 1) << false;
+        QTest::newRow("unclosed, 100000 deep") << QByteArray(100'000, '[') << false;
+        QTest::newRow("brackets inside strings do not count")
+            << "[\"" + QByteArray(1000, '[') + "\\\"" + QByteArray(1000, '{') + "\"]" << true;
+        QTest::newRow("siblings do not add up")
+            << QByteArray("[") + arrays(400) + "," + arrays(400) + "]" << true;
+    }
+
+    void nestingDeeperThanTheLimitIsNotJson()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, json);
+        QCOMPARE(parseJsonText(text).has_value(), json);
+    }
+
     void answer_data()
     {
         QTest::addColumn<RestExpectation>("expectation");
@@ -263,6 +297,14 @@ private slots:
         QTest::newRow("404 with nothing is no content")
             << any << 404 << QByteArray("Not Found") << QByteArray() << QByteArray("<nothing>") << false << ""
             << "" << 204 << "No Content";
+        // Turning JSON into values recurses once a level: an answer this deep would overflow the stack.
+        const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+        QTest::newRow("success nested 100000 deep is not JSON")
+            << any << 200 << QByteArray("OK") << deep << QByteArray("<nothing>") << true << ""
+            << QString::fromLatin1(deep) << 200 << "OK";
+        QTest::newRow("error nested 100000 deep is not JSON")
+            << any << 400 << QByteArray("Bad Request") << deep << QByteArray("<nothing>") << true << ""
+            << QString::fromLatin1(deep) << 400 << "Bad Request";
         QTest::newRow("404 with an error object")
             << any << 404 << QByteArray("Not Found") << QByteArray(R"({"code":"42P01","message":"no table"})")
             << QByteArray("<nothing>") << true << "42P01"
@@ -442,9 +484,7 @@ private slots:
         if (dropped) {
             QCOMPARE(outcome.value().status, 0);
             QVERIFY(outcome.value().error->message.startsWith(QLatin1String("RemoteHostClosedError: ")));
-            // Qt's HTTP layer may send the same bytes once more on a new connection; we add no attempt.
-            for (const auto& request : fixture.peer.requests())
-                QVERIFY(!request.header("X-Retry-Count"));
+            QCOMPARE(fixture.peer.requests().size(), 1);
         } else {
             QCOMPARE(outcome.value().status, 503);
             QCOMPARE(outcome.value().error->message, QStringLiteral("busy"));
@@ -543,9 +583,9 @@ private slots:
         QCOMPARE(fixture.attemptOffsets(), (QList<qint64>{0, 1000, 3000, 7000}));
     }
 
-    // A connection closed after the request and before any answer: Qt's HTTP layer sends the same bytes
-    // once more on a new connection by itself (for every method); our own attempts are the ones that
-    // carry a new X-Retry-Count after a wait.
+    // A connection closed after the request and before any answer: Qt's HTTP layer may send a read once
+    // more on a new connection by itself; our own attempts are the ones that carry a new X-Retry-Count after
+    // a wait.
     void droppedConnections()
     {
         RestFixture fixture;
@@ -563,6 +603,141 @@ private slots:
                 retryCounts.append(count);
         }
         QCOMPARE(retryCounts, (QList<QByteArray>{"0", "1", "2", "3"}));
+    }
+
+    // Qt's HTTP layer sends a request once more by itself when the connection closes after the request went
+    // out and before an answer came. A write must not reach the server twice that way: neither on a new
+    // connection, nor after a read had left a connection open, nor on a connection that a server which does
+    // not heed "Connection: close" kept open after an earlier write.
+    void aWriteReachesTheServerAtMostOnce_data()
+    {
+        QTest::addColumn<BuildRequest>("build");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("before"); // what went out first: nothing, a read or a write
+        const QList<std::tuple<const char*, BuildRequest, QByteArray>> writes = {
+            {"POST",
+             [](RestClient& c) {
+                 return c.rpc("start_new_timer", {{"p_project_id", "p1"}});
+             },
+             "POST"},
+            {"PATCH",
+             [](RestClient& c) {
+                 return c.from("T").update({{"hours", 1}}).eq("id", "1");
+             },
+             "PATCH"},
+            {"DELETE", [](RestClient& c) { return c.from("T").deleteRows().eq("id", "1"); }, "DELETE"},
+        };
+        for (const auto& [name, build, method] : writes) {
+            QTest::addRow("%s on a new connection", name) << build << method << QByteArray();
+            QTest::addRow("%s after a read", name) << build << method << QByteArray("read");
+            QTest::addRow("%s on a connection kept alive after a write", name)
+                << build << method << QByteArray("write");
+        }
+    }
+
+    void aWriteReachesTheServerAtMostOnce()
+    {
+        QFETCH(BuildRequest, build);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, before);
+        RestFixture fixture(QStringLiteral("access-token"));
+        // A copy sent again would get this answer and pass for a success.
+        fixture.peer.setHandler(
+            [](const ScriptedHttpPeer::Request&) { return ScriptedHttpPeer::json(200, "[]"); });
+        if (!before.isEmpty()) {
+            Outcome<RestResult> first(before == "read" ? fixture.client.from("T").select("id").send()
+                                                       : build(fixture.client).send());
+            QVERIFY(fixture.finish(first));
+            QVERIFY(first.value().ok());
+        }
+        const qsizetype earlier = fixture.peer.requests().size();
+        fixture.peer.enqueue(ScriptedHttpPeer::drop());
+        Outcome<RestResult> outcome(build(fixture.client).send());
+        QVERIFY(fixture.finish(outcome));
+
+        const QList<ScriptedHttpPeer::Request> sent = fixture.peer.requests().mid(earlier);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().method, method);
+        QCOMPARE(outcome.value().status, 0);
+        QVERIFY2(outcome.value().error->message.startsWith(QLatin1String("RemoteHostClosedError: ")),
+                 qPrintable(outcome.value().error->message));
+        QCOMPARE(fixture.attemptTimes.size(), int(earlier) + 1);
+        if (before == "read") // writes never take a connection that reads left open
+            QVERIFY(sent.first().connection != fixture.peer.requests().first().connection);
+        if (before == "write") // the case the body guards: Qt did reuse that connection
+            QCOMPARE(sent.first().connection, fixture.peer.requests().first().connection);
+    }
+
+    // A request that is accepted and never answered (a connection stalled by suspend and resume) ends at the
+    // transfer deadline as a transport failure: a read is then repeated like after any other, a write is not.
+    void anUnansweredAttemptEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<BuildRequest>("build");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("read") << BuildRequest([](RestClient& c) { return c.from("T").select("id"); })
+                              << 1 + RestClient::kMaxRetries;
+        QTest::newRow("write") << BuildRequest([](RestClient& c) { return c.rpc("stop_timer"); }) << 1;
+    }
+
+    void anUnansweredAttemptEndsAtTheDeadline()
+    {
+        QFETCH(BuildRequest, build);
+        QFETCH(int, attempts);
+        using namespace std::chrono_literals;
+        RestFixture fixture(std::nullopt, {}, kTestKey, 100ms);
+        fixture.peer.setHandler([](const ScriptedHttpPeer::Request&) {
+            auto stalled = ScriptedHttpPeer::json(200, "[]");
+            stalled.delayMs = 600'000;
+            return stalled;
+        });
+        Outcome<RestResult> outcome(build(fixture.client).send());
+        QVERIFY(fixture.finish(outcome));
+
+        QCOMPARE(outcome.value().status, 0);
+        QCOMPARE(outcome.value().error->message,
+                 QStringLiteral("TimeoutError: No answer within 0.1 seconds"));
+        QCOMPARE(fixture.attemptTimes.size(), attempts);
+        QCOMPARE(fixture.peer.requests().size(), attempts);
+    }
+
+    // No answer is held in memory past the cap, whether its length is declared or it just keeps coming; such
+    // an answer is not asked for again either.
+    void anAnswerLargerThanTheCapIsNotRead_data()
+    {
+        QTest::addColumn<bool>("declared");
+        QTest::newRow("declared length") << true;
+        QTest::newRow("streamed until the connection closes") << false;
+    }
+
+    void anAnswerLargerThanTheCapIsNotRead()
+    {
+        QFETCH(bool, declared);
+        const QByteArray huge(HttpTransport::kMaxAnswerBytes + 1, ' ');
+        QTcpServer streamer;
+        QVERIFY(streamer.listen(QHostAddress::LocalHost));
+        connect(&streamer, &QTcpServer::newConnection, &streamer, [&streamer, &huge] {
+            QTcpSocket* socket = streamer.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &huge] {
+                socket->readAll();
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[");
+                socket->write(huge);
+                socket->write("]");
+                socket->disconnectFromHost();
+            });
+        });
+        RestFixture fixture(std::nullopt,
+                            declared ? QString()
+                                     : QStringLiteral("http://127.0.0.1:%1").arg(streamer.serverPort()));
+        if (declared)
+            fixture.peer.enqueue(ScriptedHttpPeer::json(200, "[" + huge + "]"));
+        Outcome<RestResult> outcome(fixture.client.from("T").select("id").send());
+        QVERIFY(fixture.finish(outcome, 30'000));
+
+        QCOMPARE(outcome.value().status, 200);
+        QVERIFY(!outcome.value().data);
+        QCOMPARE(outcome.value().error->message, QStringLiteral("The answer is larger than 16 MiB."));
+        QCOMPARE(fixture.attemptTimes.size(), 1);
     }
 
     void answersArriveInTheirOwnOrder()

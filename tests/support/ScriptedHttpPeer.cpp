@@ -9,7 +9,8 @@ namespace velmora::testing {
 
 namespace {
 const char* kBufferProperty = "velmoraBuffer";
-}
+const char* kConnectionProperty = "velmoraConnection";
+} // namespace
 
 std::optional<QByteArray> ScriptedHttpPeer::Request::header(const QByteArray& name) const
 {
@@ -53,6 +54,7 @@ void ScriptedHttpPeer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        socket->setProperty(kConnectionProperty, ++m_connections);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (socket->bytesAvailable() > 0)
@@ -88,6 +90,7 @@ void ScriptedHttpPeer::onReadable(QTcpSocket* socket)
         if (buffer.size() < total)
             break;
         request.body = buffer.mid(headEnd + 4, contentLength);
+        request.connection = socket->property(kConnectionProperty).toInt();
         buffer.remove(0, total);
         m_requests.append(request);
         emit requestReceived(request);

@@ -15,8 +15,9 @@ class QTcpSocket;
 namespace velmora::testing {
 
 // An HTTP/1.1 peer on 127.0.0.1 that records every request byte for byte and answers from a script.
-// Connections are kept alive, as real servers do, unless an answer says otherwise. Note that Qt's network
-// access re-sends an idempotent request (GET) once on its own when the connection drops before the answer.
+// Connections are kept alive, as real servers do, unless an answer says otherwise (a client's "Connection:
+// close" is not heeded, as some servers do not). Note that Qt's network access re-sends a request once on its
+// own when the connection drops before the answer, unless it cannot read the body again.
 class ScriptedHttpPeer : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
         QByteArray target;                            // path and query, exactly as sent
         QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
         QByteArray body;
+        int connection = 0; // which connection it came on: 1 for the first the peer accepted, and so on
 
         // First value of a header, matched case-insensitively; nullopt when absent.
         std::optional<QByteArray> header(const QByteArray& name) const;
@@ -78,6 +80,7 @@ private:
     QList<Response> m_queue;
     std::function<Response(const Request&)> m_handler;
     QList<Request> m_requests;
+    int m_connections = 0;
 };
 
 } // namespace velmora::testing

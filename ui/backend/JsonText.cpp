@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "JsonNesting.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -85,6 +87,8 @@ QByteArray compactJsonText(const OrderedJson& value)
 
 std::optional<QJsonValue> parseJsonText(const QByteArray& text)
 {
+    if (jsonNestsDeeperThan(text))
+        return std::nullopt;
     const auto parsed = nlohmann::json::parse(text.cbegin(), text.cend(), nullptr, false);
     if (parsed.is_discarded())
         return std::nullopt;

@@ -17,7 +17,7 @@ using OrderedJson = nlohmann::ordered_json;
 QByteArray compactJsonText(const OrderedJson& value);
 
 // Any JSON text (an object, an array or a bare value) as a QJsonValue; nullopt when it is not JSON.
-// Whole numbers keep all their digits.
+// Whole numbers keep all their digits. Text nested deeper than kMaxJsonNesting counts as not JSON.
 std::optional<QJsonValue> parseJsonText(const QByteArray& text);
 
 } // namespace velmora

@@ -19,11 +19,6 @@ namespace velmora {
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 bool isRepeatable(RestRequest::Method method)
 {
     // Only reads are safe to send again; the client sends no HEAD or OPTIONS.
@@ -42,14 +37,22 @@ QString failureKind(QNetworkReply::NetworkError error)
     return QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error));
 }
 
-RestResult transportFailure(const QNetworkReply& reply, const char* method)
+RestResult transportFailure(const HttpOutcome& outcome, const char* method, const QUrl& address)
 {
-    const QString kind = failureKind(reply.error());
-    const QUrl url = reply.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    const QUrl url = address.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
     const QString details = QStringLiteral("%1 %2 got no answer: %3 (network error %4)")
-                                .arg(QLatin1String(method), url.toString(), reply.errorString())
-                                .arg(int(reply.error()));
-    return transportFailureResult(kind, reply.errorString(), details);
+                                .arg(QLatin1String(method), url.toString(), outcome.errorText)
+                                .arg(int(outcome.networkError));
+    return transportFailureResult(failureKind(outcome.networkError), outcome.errorText, details);
+}
+
+// An answer too large to hold is not read, and not asked for again either.
+RestResult tooLargeAnswer(const HttpOutcome& outcome)
+{
+    RestError error;
+    error.message = outcome.errorText + QLatin1Char('.');
+    return RestResult{
+        .error = error, .status = outcome.status, .statusText = QString::fromUtf8(outcome.reason)};
 }
 
 const char* methodName(RestRequest::Method method)
@@ -83,7 +86,7 @@ qint64 retryAfterSeconds(const QByteArray& value)
 
 RestClient::RestClient(const RestSettings& settings, QNetworkAccessManager& network, Clock& clock,
                        AccessTokenSource tokenSource)
-    : m_network(network), m_clock(clock), m_tokenSource(std::move(tokenSource))
+    : m_clock(clock), m_tokenSource(std::move(tokenSource)), m_transport(network, settings.transferDeadline)
 {
     QString projectUrl = settings.projectUrl.trimmed();
     if (projectUrl.isEmpty())
@@ -106,11 +109,7 @@ RestClient::~RestClient() = default;
 void RestClient::shutDown()
 {
     m_alive.reset();
-    // Aborting finishes each reply at once, and its request's coroutine goes on from there.
-    const auto inFlight = std::exchange(m_inFlight, {});
-    for (const QPointer<QNetworkReply>& reply : inFlight)
-        if (reply)
-            reply->abort();
+    m_transport.shutDown();
 }
 
 RestRequest RestClient::from(const QString& table)
@@ -133,6 +132,11 @@ qint64 RestClient::backoffMs(int retry)
     return std::min<qint64>(1000LL << (retry - 1), 30'000);
 }
 
+QUrl RestClient::address(const RestRequest& request) const
+{
+    return QUrl::fromEncoded(m_restBase + '/' + request.target(), QUrl::StrictMode);
+}
+
 QCoro::Task<std::optional<QString>> RestClient::accessToken()
 {
     if (!m_tokenSource)
@@ -140,15 +144,10 @@ QCoro::Task<std::optional<QString>> RestClient::accessToken()
     co_return co_await m_tokenSource();
 }
 
-QNetworkReply* RestClient::startAttempt(const RestRequest& request, const std::optional<QString>& token,
-                                        int retry)
+QCoro::Task<HttpOutcome> RestClient::attempt(const RestRequest& request, const std::optional<QString>& token,
+                                             int retry)
 {
-    QNetworkRequest networkRequest(QUrl::fromEncoded(m_restBase + '/' + request.target(), QUrl::StrictMode));
-    // HTTP/1.1 only, and no redirect may carry the token to another origin.
-    networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                QNetworkRequest::SameOriginRedirectPolicy);
-
+    QNetworkRequest networkRequest(address(request));
     const auto method = request.method();
     networkRequest.setRawHeader("X-Client-Info", clientInfoHeader());
     networkRequest.setRawHeader("apikey", m_publishableKey);
@@ -166,18 +165,10 @@ QNetworkReply* RestClient::startAttempt(const RestRequest& request, const std::o
     if (retry > 0)
         networkRequest.setRawHeader("X-Retry-Count", QByteArray::number(retry));
 
+    if (method == RestRequest::Method::Get)
+        co_return co_await m_transport.get(networkRequest);
     const QByteArray body = request.body() ? compactJsonText(*request.body()) : QByteArray();
-    switch (method) {
-    case RestRequest::Method::Get:
-        return m_network.get(networkRequest);
-    case RestRequest::Method::Post:
-        return m_network.post(networkRequest, body);
-    case RestRequest::Method::Patch:
-        return m_network.sendCustomRequest(networkRequest, "PATCH", body);
-    case RestRequest::Method::Delete:
-        return m_network.deleteResource(networkRequest);
-    }
-    return nullptr;
+    co_return co_await m_transport.write(networkRequest, methodName(method), body);
 }
 
 QCoro::Task<void> RestClient::waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive)
@@ -212,32 +203,25 @@ QCoro::Task<RestResult> RestClient::send(RestRequest request)
         if (alive.expired())
             co_return gone();
 
-        const ReplyPtr reply(startAttempt(request, token, retry));
-        std::erase_if(m_inFlight, [](const QPointer<QNetworkReply>& started) { return started.isNull(); });
-        m_inFlight.emplace_back(reply.get());
-        co_await reply.get();
-        if (alive.expired())
+        const HttpOutcome outcome = co_await attempt(request, token, retry);
+        if (alive.expired() || outcome.failure == HttpOutcome::Failure::ShutDown)
             co_return gone();
+        if (outcome.failure == HttpOutcome::Failure::TooLarge)
+            co_return tooLargeAnswer(outcome);
 
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool answered = statusAttribute.isValid() && statusAttribute.toInt() > 0;
-        const int status = statusAttribute.toInt();
+        const int status = outcome.status;
         const bool mayRetry = repeatable && retry < kMaxRetries;
-
-        if (!answered) {
+        if (!outcome.answered()) {
             if (!mayRetry)
-                co_return transportFailure(*reply, methodName(request.method()));
+                co_return transportFailure(outcome, methodName(request.method()), address(request));
             co_await waitBeforeRetry(backoffMs(retry + 1), alive);
         } else if (mayRetry && (status == 503 || status == 520)) {
-            reply->readAll();
-            const qint64 waitMs = reply->hasRawHeader("Retry-After")
-                                      ? retryAfterSeconds(reply->rawHeader("Retry-After")) * 1000
-                                      : backoffMs(retry + 1);
+            const auto retryAfter = outcome.header("Retry-After");
+            const qint64 waitMs = retryAfter ? retryAfterSeconds(*retryAfter) * 1000 : backoffMs(retry + 1);
             co_await waitBeforeRetry(waitMs, alive);
         } else {
-            const QString statusText =
-                QString::fromUtf8(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-            co_return readRestAnswer(status, statusText, reply->readAll(), request.expectation());
+            co_return readRestAnswer(status, QString::fromUtf8(outcome.reason), outcome.body,
+                                     request.expectation());
         }
         if (alive.expired())
             co_return gone();

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "HttpTransport.h"
 #include "JsonText.h"
 #include "RestRequest.h"
 #include "RestResult.h"
 
 #include <QByteArray>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace velmora {
 
@@ -26,18 +24,17 @@ class Clock;
 struct RestSettings {
     QString projectUrl;     // the backend project's base address
     QString publishableKey; // the project's public API key, sent with every request
+    // The longest one attempt may take; past it the attempt is a transport failure like any other.
+    std::chrono::milliseconds transferDeadline{30'000};
 };
 
 // Yields the signed-in user's access token, or nothing when nobody is signed in.
 using AccessTokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
 
 // The client of the backend's REST interface. Requests are independent and may overlap; reads are
-// repeated after transient failures, writes never are. Everything runs on the caller's event loop; the
-// network manager and the clock must outlive the client.
-//
-// Below these attempts, Qt's HTTP/1.1 layer sends a request once more by itself (whatever its method)
-// when the connection closes after the request went out and before any answer came, the usual sign of a
-// kept-alive connection the server had just closed. That resend is not an attempt of ours.
+// repeated after transient failures, writes never are, and each write reaches the server at most once (see
+// HttpTransport). Everything runs on the caller's event loop; the network manager and the clock must outlive
+// the client.
 class RestClient {
 public:
     static constexpr int kMaxRetries = 3;
@@ -66,18 +63,19 @@ private:
     friend class RestRequest;
     QCoro::Task<RestResult> send(RestRequest request);
     QCoro::Task<std::optional<QString>> accessToken();
-    QNetworkReply* startAttempt(const RestRequest& request, const std::optional<QString>& token, int retry);
+    QUrl address(const RestRequest& request) const;
+    QCoro::Task<HttpOutcome> attempt(const RestRequest& request, const std::optional<QString>& token,
+                                     int retry);
     QCoro::Task<void> waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive);
     static qint64 backoffMs(int retry);
 
     QByteArray m_restBase;
     QByteArray m_publishableKey;
-    QNetworkAccessManager& m_network;
     Clock& m_clock;
     AccessTokenSource m_tokenSource;
     // Lets a request that resumes after the client is gone notice it.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
-    std::vector<QPointer<QNetworkReply>> m_inFlight;
+    HttpTransport m_transport;
 };
 
 // The wait in seconds that a "Retry-After" value asks for: its leading whole number, else 0.

@@ -4,13 +4,9 @@
 #include "ui/core/Clock.h"
 
 #include <QDate>
-#include <QNetworkReply>
 #include <QRegularExpression>
 
-#include <QCoro/QCoroNetworkReply>
-
 #include <array>
-#include <memory>
 
 namespace velmora {
 
@@ -66,6 +62,13 @@ struct AuthApi::HttpAnswer {
     QString reason;
     QByteArray body;
     QByteArray apiVersion;
+    QString unreadBody; // why the body was not read (too large); empty when it was
+
+    std::optional<Json> json() const { return unreadBody.isEmpty() ? parseJson(body) : std::nullopt; }
+    QString notJsonText() const
+    {
+        return unreadBody.isEmpty() ? jsonParseFailure(body).value_or(QString()) : unreadBody;
+    }
 
     bool succeeded() const { return !unanswered && status >= 200 && status <= 299; }
 
@@ -73,14 +76,14 @@ struct AuthApi::HttpAnswer {
     {
         if (unanswered)
             return *unanswered;
-        const auto json = parseJson(body);
+        const auto json = this->json();
         if (!json) {
             if (isRetryableStatus(status))
                 return {AuthError::Kind::Transport,
                         reason.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : reason,
                         status,
                         {}};
-            return {AuthError::Kind::UnreadableAnswer, jsonParseFailure(body).value_or(QString()), {}, {}};
+            return {AuthError::Kind::UnreadableAnswer, notJsonText(), {}, {}};
         }
         if (isRetryableStatus(status))
             return {AuthError::Kind::Transport, bodyMessage(*json), status, {}};
@@ -93,23 +96,23 @@ struct AuthApi::HttpAnswer {
     // The body of a successful answer as JSON, or the transport failure it amounts to.
     std::optional<AuthError> parsedBody(std::optional<Json>& out) const
     {
-        out = parseJson(body);
+        out = json();
         if (out)
             return std::nullopt;
-        return AuthError{AuthError::Kind::Transport, jsonParseFailure(body).value_or(QString()), 0, {}};
+        return AuthError{AuthError::Kind::Transport, notJsonText(), 0, {}};
     }
 };
 
-AuthApi::AuthApi(const QUrl& projectUrl, QString publishableKey, const Clock& clock)
+AuthApi::AuthApi(const QUrl& projectUrl, QString publishableKey, const Clock& clock,
+                 std::chrono::milliseconds transferDeadline)
     : m_baseUrl([&] {
           QUrl base = projectUrl;
           if (!base.path().endsWith(QLatin1Char('/')))
               base.setPath(base.path() + QLatin1Char('/'));
           return base.resolved(QUrl(QStringLiteral("auth/v1"))).toString(QUrl::FullyEncoded);
       }()),
-      m_publishableKey(std::move(publishableKey)), m_clock(clock)
+      m_publishableKey(std::move(publishableKey)), m_clock(clock), m_transport(m_network, transferDeadline)
 {
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 QString AuthApi::authorizeUrl(const QString& provider, const QString& redirectTo,
@@ -134,24 +137,28 @@ QCoro::Task<AuthApi::HttpAnswer> AuthApi::send(QByteArray method, QString pathAn
     request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     request.setRawHeader("X-Client-Info", clientInfoHeader());
     request.setRawHeader(kApiVersionHeader, kApiVersion);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     const QByteArray payload = body ? compactJson(*body).toUtf8() : QByteArray();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        isPost ? m_network.post(request, payload) : m_network.get(request),
-        [](QNetworkReply* r) { r->deleteLater(); });
-    co_await reply.get();
+    HttpOutcome outcome;
+    if (isPost)
+        outcome = co_await m_transport.write(request, method, payload);
+    else
+        outcome = co_await m_transport.get(request);
 
     HttpAnswer answer;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() == 0) {
-        answer.unanswered = AuthError{AuthError::Kind::Transport, reply->errorString(), 0, {}};
+    if (outcome.failure == HttpOutcome::Failure::TooLarge) {
+        answer.status = outcome.status;
+        answer.unreadBody = outcome.errorText;
         co_return answer;
     }
-    answer.status = status.toInt();
-    answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    answer.body = reply->readAll();
-    answer.apiVersion = reply->rawHeader(kApiVersionHeader);
+    if (!outcome.answered()) {
+        answer.unanswered = AuthError{AuthError::Kind::Transport, outcome.errorText, 0, {}};
+        co_return answer;
+    }
+    answer.status = outcome.status;
+    answer.reason = QString::fromUtf8(outcome.reason);
+    answer.body = outcome.body;
+    answer.apiVersion = outcome.header(kApiVersionHeader).value_or(QByteArray());
     co_return answer;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AuthError.h"
 #include "SessionJson.h"
+#include "ui/backend/HttpTransport.h"
 
 #include <QNetworkAccessManager>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace velmora {
@@ -29,9 +31,15 @@ struct UserResult {
 
 // The auth service's wire format: where it lives, the headers, the five exchanges and how their answers
 // and failures read. Keeps no state; never throws for a failure of the service or the network.
+//
+// Every exchange ends within the transfer deadline; one that does not is a transport failure, so the retry
+// rules for those apply. Each POST reaches the service at most once (see HttpTransport).
 class AuthApi {
 public:
-    AuthApi(const QUrl& projectUrl, QString publishableKey, const Clock& clock);
+    static constexpr std::chrono::milliseconds kTransferDeadline{10'000};
+
+    AuthApi(const QUrl& projectUrl, QString publishableKey, const Clock& clock,
+            std::chrono::milliseconds transferDeadline = kTransferDeadline);
     AuthApi(const AuthApi&) = delete;
     AuthApi& operator=(const AuthApi&) = delete;
 
@@ -62,6 +70,7 @@ private:
     const QString m_publishableKey;
     const Clock& m_clock;
     QNetworkAccessManager m_network;
+    HttpTransport m_transport;
 };
 
 } // namespace velmora

@@ -1,9 +1,13 @@
 #include "SessionJson.h"
 
+#include "ui/backend/JsonNesting.h"
+
 namespace velmora {
 
 std::optional<Json> parseJson(const QByteArray& utf8)
 {
+    if (jsonNestsDeeperThan(utf8))
+        return std::nullopt;
     Json parsed = Json::parse(utf8.cbegin(), utf8.cend(), nullptr, false);
     if (parsed.is_discarded())
         return std::nullopt;
@@ -12,6 +16,8 @@ std::optional<Json> parseJson(const QByteArray& utf8)
 
 std::optional<QString> jsonParseFailure(const QByteArray& utf8)
 {
+    if (jsonNestsDeeperThan(utf8))
+        return QStringLiteral("JSON nested deeper than %1 levels").arg(kMaxJsonNesting);
     try {
         [[maybe_unused]] const Json parsed = Json::parse(utf8.cbegin(), utf8.cend());
         return std::nullopt;

@@ -11,7 +11,7 @@ namespace velmora {
 // Member order and number text of the session record are kept as received, hence the ordered flavour.
 using Json = nlohmann::ordered_json;
 
-// Nullopt when the text is not JSON. Never throws.
+// Nullopt when the text is not JSON, or nested deeper than kMaxJsonNesting. Never throws.
 std::optional<Json> parseJson(const QByteArray& utf8);
 // Why the text is not JSON, or nullopt when it is. The text names a position only, never content, since
 // bodies hold tokens.
