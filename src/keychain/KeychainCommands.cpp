@@ -56,8 +56,12 @@ QCoro::Task<void> KeychainCommands::set(QString key, QString value)
 {
     rejectEmptyKey(key);
     auto job = std::make_unique<QKeychain::WritePasswordJob>(m_service);
-    // Binary keeps the bytes exact; a text write would cut the value at its first NUL.
-    job->setBinaryData(value.toUtf8());
+    // Stored as the text's UTF-8 bytes, readable as they are. The keyring takes text only up to a NUL, so a
+    // value holding one goes in the wrapped binary form, which keeps every byte; reading takes either form.
+    if (value.contains(QChar(u'\0')))
+        job->setBinaryData(value.toUtf8());
+    else
+        job->setTextData(value);
     co_await runKeychainJob(*job, key);
     throwOnKeychainError(*job);
 }

@@ -34,7 +34,8 @@ void setOrFail(KeychainCommands& keychain, const QString& key, const QString& va
         qFatal("keychain_set rejected: %s", qPrintable(*outcome.rejection));
 }
 
-// Writes bytes that our commands would never write, the way another program could.
+// Writes bytes in the wrapped binary form (as earlier builds stored every value), including bytes our
+// commands would never write, the way another program could.
 QCoro::Task<bool> writeRawBytes(QString key, QByteArray bytes)
 {
     QKeychain::WritePasswordJob job(QStringLiteral("com.corvanta.velmora"));
@@ -59,6 +60,31 @@ bool storeWithSecretTool(const QString& key, const QByteArray& bytes)
     tool.write(bytes);
     tool.closeWriteChannel();
     return tool.waitForFinished() && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// An item as the Secret Service holds it: its secret bytes and the form they are in ("plaintext" or the
+// wrapped "base64"), read with secret-tool rather than through the code under test.
+struct StoredItem {
+    QByteArray secret;
+    QByteArray form;
+};
+StoredItem storedItem(const QString& key)
+{
+    const QStringList attributes = {QStringLiteral("user"), key, QStringLiteral("server"),
+                                    QStringLiteral("com.corvanta.velmora")};
+    QProcess lookup;
+    lookup.start(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + attributes);
+    QProcess search;
+    search.start(QStringLiteral("secret-tool"),
+                 QStringList{QStringLiteral("search"), QStringLiteral("--all")} + attributes);
+    if (!lookup.waitForFinished() || !search.waitForFinished())
+        qFatal("secret-tool did not finish");
+    StoredItem item{lookup.readAllStandardOutput(), {}};
+    const QByteArray listing = search.readAllStandardOutput() + search.readAllStandardError();
+    for (const QByteArray& line : listing.split('\n'))
+        if (line.startsWith("attribute.type = "))
+            item.form = line.mid(int(qstrlen("attribute.type = "))).trimmed();
+    return item;
 }
 
 // How many items the Secret Service holds for the key under our service name, locked or not.
@@ -151,6 +177,29 @@ private slots:
         const auto read = getOrFail(keychain, key);
         QVERIFY(read.has_value());
         QCOMPARE(read->toUtf8(), value.toUtf8());
+    }
+
+    // The keychain holds the value's UTF-8 bytes as they are, so that any keychain tool shows the text.
+    void itemsHoldTheTextItself()
+    {
+        KeychainCommands keychain;
+        const QString key = freshKey();
+        const QString value = QStringLiteral("{\"refresh_token\":\"r-1\",\"note\":\"a \u2014 b\"}");
+        setOrFail(keychain, key, value);
+        const StoredItem stored = storedItem(key);
+        QCOMPARE(stored.secret, value.toUtf8());
+        QCOMPARE(stored.form, QByteArray("plaintext"));
+    }
+
+    // Earlier builds wrapped every value in base64; sessions they stored are still read.
+    void itemsInTheWrappedFormOfEarlierBuildsAreRead()
+    {
+        KeychainCommands keychain;
+        const QString key = freshKey();
+        const QByteArray session = "{\"access_token\":\"a-1\",\"note\":\"caf\xc3\xa9 \xe2\x80\x94\"}";
+        QVERIFY(QCoro::waitFor(writeRawBytes(key, session)));
+        QCOMPARE(storedItem(key).form, QByteArray("base64"));
+        QCOMPARE(getOrFail(keychain, key).value_or(QString()).toUtf8(), session);
     }
 
     void overwriteReplacesTheValue()
