@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -22,6 +23,10 @@ using std::chrono::steady_clock;
 
 constexpr int listenBacklog = 128;
 constexpr qsizetype requestReadLimit = 4096;
+// What a browser may still send after the part that was read (the rest of its headers, cookies included),
+// and how long to wait for it.
+constexpr qsizetype drainLimit = 256 * 1024;
+constexpr std::chrono::milliseconds drainTime{1000};
 
 QString systemErrorText(int error)
 {
@@ -117,6 +122,41 @@ void writeAnswer(int connection, const QByteArray& answer)
     }
 }
 
+// Ends the answer and reads what the browser still sends until it closes its side, within bounds. Closing a
+// socket with unread bytes makes the system reset the connection, and a browser that sees the reset may show
+// it instead of the page.
+void drainBeforeClose(int connection, std::chrono::milliseconds limit)
+{
+    ::shutdown(connection, SHUT_WR);
+    const steady_clock::time_point until = steady_clock::now() + std::min(limit, drainTime);
+    char buffer[4096];
+    qsizetype drained = 0;
+    while (drained < drainLimit) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - steady_clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd readable{connection, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return;
+        const ssize_t received = ::recv(connection, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (received <= 0)
+            return; // the browser closed its side, or the connection failed
+        drained += qsizetype(received);
+    }
+}
+
+void answerAndClose(int connection, const QByteArray& answer, std::chrono::milliseconds receiveTimeout)
+{
+    writeAnswer(connection, answer);
+    drainBeforeClose(connection, receiveTimeout);
+}
+
 // The connection's verdict: a code, an error, or nothing (keep waiting).
 std::optional<ListenerOutcome> serveConnection(UniqueFd connection, std::chrono::milliseconds receiveTimeout)
 {
@@ -125,17 +165,17 @@ std::optional<ListenerOutcome> serveConnection(UniqueFd connection, std::chrono:
     const QString line = firstRequestLine(readRequest(connection.get(), receiveTimeout));
 
     if (auto code = queryParameter(line, u"code")) {
-        writeAnswer(connection.get(), successAnswer());
+        answerAndClose(connection.get(), successAnswer(), receiveTimeout);
         return ListenerOutcome{ListenerOutcome::Kind::Code, std::move(*code)};
     }
     auto error = queryParameter(line, u"error_description");
     if (!error)
         error = queryParameter(line, u"error");
     if (error) {
-        writeAnswer(connection.get(), failureAnswer());
+        answerAndClose(connection.get(), failureAnswer(), receiveTimeout);
         return rejected(std::move(*error));
     }
-    writeAnswer(connection.get(), notFoundAnswer());
+    answerAndClose(connection.get(), notFoundAnswer(), receiveTimeout);
     return std::nullopt;
 }
 

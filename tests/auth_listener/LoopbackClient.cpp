@@ -77,19 +77,23 @@ UniqueFd connectToListener(quint16 port)
     return connection;
 }
 
-QByteArray readUntilClosed(const UniqueFd& connection)
+ClosedConnection readUntilClosed(const UniqueFd& connection)
 {
-    QByteArray answer;
+    ClosedConnection closed;
     char buffer[4096];
     for (;;) {
         const ssize_t received = ::recv(connection.get(), buffer, sizeof buffer, 0);
-        if (received <= 0)
-            return answer;
-        answer.append(buffer, qsizetype(received));
+        if (received < 0 && errno == EINTR)
+            continue;
+        if (received <= 0) {
+            closed.reset = received < 0 && errno == ECONNRESET;
+            return closed;
+        }
+        closed.answer.append(buffer, qsizetype(received));
     }
 }
 
-QByteArray exchange(quint16 port, const QByteArray& request)
+ClosedConnection exchangeUntilClosed(quint16 port, const QByteArray& request)
 {
     const UniqueFd connection = connectToListener(port);
     qsizetype sent = 0;
@@ -101,6 +105,11 @@ QByteArray exchange(quint16 port, const QByteArray& request)
         sent += qsizetype(n);
     }
     return readUntilClosed(connection);
+}
+
+QByteArray exchange(quint16 port, const QByteArray& request)
+{
+    return exchangeUntilClosed(port, request).answer;
 }
 
 } // namespace velmora::testing

@@ -23,10 +23,18 @@ int bindBesideError(quint16 port);
 // Plays the browser: waits for the listener, connects and returns the connected socket.
 UniqueFd connectToListener(quint16 port);
 
-// Reads until the peer closes; whatever arrived before a reset or a ten-second stall.
-QByteArray readUntilClosed(const UniqueFd& connection);
+// What came before the peer closed, a reset or a ten-second stall, and whether it was a reset.
+struct ClosedConnection {
+    QByteArray answer;
+    bool reset = false;
+};
 
-// Connects, sends the request in one piece and returns the whole answer.
+// Reads until the peer closes.
+ClosedConnection readUntilClosed(const UniqueFd& connection);
+
+// Connects, sends the request in one piece and reads until the listener closes.
+ClosedConnection exchangeUntilClosed(quint16 port, const QByteArray& request);
+// The same, for the answer alone.
 QByteArray exchange(quint16 port, const QByteArray& request);
 
 } // namespace velmora::testing

@@ -11,6 +11,7 @@
 using namespace std::chrono_literals;
 using velmora::AuthCodeListener;
 using velmora::testing::exchange;
+using velmora::testing::exchangeUntilClosed;
 using velmora::testing::freeLoopbackPort;
 using velmora::testing::isListening;
 using velmora::testing::settle;
@@ -95,36 +96,57 @@ private slots:
         QVERIFY(!isListening(port));
     }
 
+    // A browser sends all its cookies for localhost with the redirect; 8 KB of them is no rarity. Whatever
+    // the listener leaves unread, the browser must still get the whole page and a clean close, not a reset.
+    void largeRequestsGetTheirPageAndACleanClose_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("page");
+        const QByteArray cookies = "Cookie: " + QByteArray(8192, 'c') + "\r\n";
+        QTest::newRow("code") << "GET /auth/callback?code=abc HTTP/1.1\r\nHost: localhost\r\n" + cookies +
+                                     "\r\n"
+                              << velmora::successAnswer();
+        QTest::newRow("error") << "GET /auth/callback?error=access_denied HTTP/1.1\r\n" + cookies + "\r\n"
+                               << velmora::failureAnswer();
+    }
+    void largeRequestsGetTheirPageAndACleanClose()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, page);
+        const quint16 port = freeLoopbackPort();
+        PopoverProbe popover;
+        AuthCodeListener listener(popover.callback(), quickOptions(port));
+
+        auto waiting = velmora::testing::captureOutcome(listener.await_auth_code());
+        const velmora::testing::ClosedConnection closed = exchangeUntilClosed(port, request);
+        QCoro::waitFor(std::move(waiting));
+
+        QCOMPARE(closed.answer, page);
+        QVERIFY(!closed.reset);
+    }
+
     // A favicon, a silent connection or a request cut before its code: answered 404, and the listener waits
     // on.
     void requestsWithoutAnswerKeepItWaiting_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<bool>("readsAnswer");
-        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n")
-                                 << true;
-        QTest::newRow("silent connection") << QByteArray() << true;
-        QTest::newRow("no parameters we know")
-            << QByteArray("GET /auth/callback?state=x HTTP/1.1\r\n\r\n") << true;
-        // Closing with unread bytes resets the connection, so the 404 may not reach this client.
+        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTest::newRow("silent connection") << QByteArray();
+        QTest::newRow("no parameters we know") << QByteArray("GET /auth/callback?state=x HTTP/1.1\r\n\r\n");
         QTest::newRow("code beyond the first 4096 bytes")
-            << "GET /auth/callback?pad=" + QByteArray(5000, 'a') + "&code=late HTTP/1.1\r\n\r\n"
-            << false;
+            << "GET /auth/callback?pad=" + QByteArray(5000, 'a') + "&code=late HTTP/1.1\r\n\r\n";
     }
     void requestsWithoutAnswerKeepItWaiting()
     {
         QFETCH(QByteArray, request);
-        QFETCH(bool, readsAnswer);
         const quint16 port = freeLoopbackPort();
         PopoverProbe popover;
         AuthCodeListener listener(popover.callback(), quickOptions(port));
 
         auto waiting = velmora::testing::captureOutcome(listener.await_auth_code());
         const QByteArray answer = exchange(port, request);
-        if (readsAnswer) {
-            QCOMPARE(answer, QByteArray("HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\n"
-                                        "Content-Length: 0\r\nConnection: close\r\n\r\n"));
-        }
+        QCOMPARE(answer, QByteArray("HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\n"
+                                    "Content-Length: 0\r\nConnection: close\r\n\r\n"));
         QVERIFY(isListening(port));
         QCOMPARE(popover.calls, 0);
 
