@@ -213,6 +213,16 @@ private slots:
         QTest::newRow("refusal that is not JSON")
             << 404 << QByteArray("Not Found") << json << QByteArray("nope") << Kind::UnreadableAnswer
             << "Unexpected token in JSON at position 1" << std::optional<int>() << none;
+        // Turning JSON into values recurses once a level: answers this deep would overflow the stack.
+        const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+        QTest::newRow("refusal nested 100000 deep")
+            << 400 << QByteArray("Bad Request") << json << R"({"error":)" + deep + "}"
+            << Kind::UnreadableAnswer << "JSON nested deeper than 512 levels" << std::optional<int>() << none;
+        QTest::newRow("token answer nested 100000 deep")
+            << 200 << QByteArray("OK") << json
+            << R"({"access_token":"a","refresh_token":"r","expires_in":60,"user":{"id":"u","x":)" + deep +
+                   "}}"
+            << Kind::Transport << "JSON nested deeper than 512 levels" << std::optional<int>(0) << none;
         QTest::newRow("2xx that is not JSON")
             << 200 << QByteArray("OK") << json << QByteArray("") << Kind::Transport
             << "Unexpected end of JSON input" << std::optional<int>(0) << none;
@@ -239,8 +249,6 @@ private slots:
 
     void noAnswerIsATransportFailureWithStatusZero()
     {
-        // Qt sends a request once more when the connection closes before any answer.
-        peer->enqueue(ScriptedHttpPeer::drop());
         peer->enqueue(ScriptedHttpPeer::drop());
         const TokenResult result = QCoro::waitFor(api->refresh("r"));
         QVERIFY(result.error);
@@ -251,6 +259,110 @@ private slots:
         AuthApi nowhere(QUrl("http://127.0.0.1:1"), QString(), clock);
         const UserResult user = QCoro::waitFor(nowhere.getUser("a"));
         QVERIFY(user.error && user.error->isTransport());
+    }
+
+    // Qt's HTTP layer sends a request once more by itself when the connection closes after the request went
+    // out and before an answer came. A code can be exchanged once and a refresh token used once: sent twice,
+    // the second copy fails the sign-in or the refresh. Neither on a new connection nor on one a server kept
+    // alive after an earlier request does a POST reach the service twice.
+    void everyPostReachesTheServiceAtMostOnce_data()
+    {
+        QTest::addColumn<QByteArray>("exchange");
+        QTest::addColumn<bool>("keptAlive");
+        for (const char* exchange : {"exchange", "refresh", "logout"}) {
+            QTest::addRow("%s on a new connection", exchange) << QByteArray(exchange) << false;
+            QTest::addRow("%s on a kept-alive connection", exchange) << QByteArray(exchange) << true;
+        }
+    }
+    void everyPostReachesTheServiceAtMostOnce()
+    {
+        QFETCH(QByteArray, exchange);
+        QFETCH(bool, keptAlive);
+        const auto post = [&]() -> std::optional<AuthError> {
+            if (exchange == "exchange")
+                return QCoro::waitFor(api->exchangeCode("c-1", "v-1")).error;
+            if (exchange == "refresh")
+                return QCoro::waitFor(api->refresh("r-1")).error;
+            return QCoro::waitFor(api->logout("a-1"));
+        };
+        // A copy sent again would get this answer.
+        peer->setHandler([](const ScriptedHttpPeer::Request&) {
+            return ScriptedHttpPeer::json(400, R"({"msg":"already used"})", "Bad Request");
+        });
+        if (keptAlive) {
+            peer->enqueue(ScriptedHttpPeer::json(400, R"({"msg":"first"})", "Bad Request"));
+            QCOMPARE(post().value_or(AuthError{}).message, QStringLiteral("first"));
+        }
+        const qsizetype earlier = peer->requests().size();
+        peer->enqueue(ScriptedHttpPeer::drop());
+        const std::optional<AuthError> error = post();
+
+        QCOMPARE(peer->requests().size(), earlier + 1);
+        QVERIFY(error);
+        QCOMPARE(error->kind, Kind::Transport);
+        QCOMPARE(error->status, std::optional<int>(0));
+        if (keptAlive)
+            QCOMPARE(peer->requests().last().connection, peer->requests().first().connection);
+    }
+
+    // An exchange accepted and never answered (a stalled connection after suspend and resume) ends at the
+    // transfer deadline as a transport failure, so the refresh's own retry rules apply to it.
+    void anUnansweredExchangeEndsAtTheDeadline()
+    {
+        using namespace std::chrono_literals;
+        AuthApi quick(peer->url(), QString::fromLatin1(kKey), clock, 100ms);
+        peer->setHandler([](const ScriptedHttpPeer::Request&) {
+            auto stalled = ScriptedHttpPeer::json(200, "{}");
+            stalled.delayMs = 600'000;
+            return stalled;
+        });
+        const TokenResult refreshed = QCoro::waitFor(quick.refresh("r"));
+        const UserResult user = QCoro::waitFor(quick.getUser("a"));
+        for (const std::optional<AuthError>& error : {refreshed.error, user.error}) {
+            QVERIFY(error);
+            QCOMPARE(error->kind, Kind::Transport);
+            QCOMPARE(error->status, std::optional<int>(0));
+            QCOMPARE(error->message, QStringLiteral("No answer within 0.1 seconds"));
+        }
+        QCOMPARE(AuthApi::kTransferDeadline, 10'000ms);
+    }
+
+    // A redirect to another origin would carry the access token, or the refresh token in the body, there.
+    void redirectsStayOnTheOrigin_data()
+    {
+        QTest::addColumn<QByteArray>("exchange");
+        QTest::addColumn<int>("status");
+        QTest::newRow("user lookup, 302") << QByteArray("user") << 302;
+        QTest::newRow("refresh, 307") << QByteArray("refresh") << 307;
+        QTest::newRow("refresh, 308") << QByteArray("refresh") << 308;
+    }
+    void redirectsStayOnTheOrigin()
+    {
+        QFETCH(QByteArray, exchange);
+        QFETCH(int, status);
+        ScriptedHttpPeer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setHandler([](const ScriptedHttpPeer::Request&) {
+            return ScriptedHttpPeer::json(200, R"({"id":"u","access_token":"a","refresh_token":"r",)"
+                                               R"("expires_in":60})");
+        });
+        auto moved = ScriptedHttpPeer::json(status, "", "Moved");
+        moved.headers.append({"Location", elsewhere.url().toEncoded() + "/auth/v1/token"});
+        peer->enqueue(moved);
+        const std::optional<AuthError> error = exchange == "user"
+                                                   ? QCoro::waitFor(api->getUser("secret-access")).error
+                                                   : QCoro::waitFor(api->refresh("secret-refresh")).error;
+        QVERIFY(error);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    void anAnswerLargerThanTheCapIsNotRead()
+    {
+        peer->enqueue(ScriptedHttpPeer::json(200, QByteArray(HttpTransport::kMaxAnswerBytes + 1, ' ')));
+        const TokenResult result = QCoro::waitFor(api->refresh("r"));
+        QVERIFY(result.error);
+        QCOMPARE(result.error->kind, Kind::Transport);
+        QCOMPARE(result.error->message, QStringLiteral("The answer is larger than 16 MiB"));
     }
 
     void tokenAnswerBecomesTheRecordInReceivedOrder()
