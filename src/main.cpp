@@ -33,6 +33,7 @@ const QUrl rootDocument(QStringLiteral("qrc:/qt/qml/Velmora/Views/AppRoot.qml"))
 
 int main(int argc, char* argv[])
 {
+    routeQtMessagesToDiagnostics();
     const HostConfiguration configuration;
     QApplication::setApplicationName(configuration.productName);
     QApplication::setApplicationVersion(configuration.version);

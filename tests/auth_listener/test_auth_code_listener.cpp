@@ -43,6 +43,17 @@ AuthCodeListener::Options quickOptions(quint16 port)
     return options;
 }
 
+// A listener on a free port, waiting for the browser from the start.
+struct WaitingListener {
+    const quint16 port = freeLoopbackPort();
+    PopoverProbe popover;
+    AuthCodeListener listener{popover.callback(), quickOptions(port)};
+    QCoro::Task<velmora::testing::CommandOutcome<QString>> waiting =
+        velmora::testing::captureOutcome(listener.await_auth_code());
+
+    velmora::testing::CommandOutcome<QString> outcome() { return QCoro::waitFor(std::move(waiting)); }
+};
+
 const QString portTakenPrefix =
     QStringLiteral("a sign-in is already waiting in the browser, or port %1 is taken: ");
 
@@ -80,20 +91,16 @@ private slots:
         QFETCH(QByteArray, request);
         QFETCH(bool, resolves);
         QFETCH(QString, text);
-        const quint16 port = freeLoopbackPort();
-        PopoverProbe popover;
-        AuthCodeListener listener(popover.callback(), quickOptions(port));
-
-        auto waiting = velmora::testing::captureOutcome(listener.await_auth_code());
-        const QByteArray answer = exchange(port, request);
-        const auto outcome = QCoro::waitFor(std::move(waiting));
+        WaitingListener signIn;
+        const QByteArray answer = exchange(signIn.port, request);
+        const auto outcome = signIn.outcome();
 
         QCOMPARE(answer, resolves ? velmora::successAnswer() : velmora::failureAnswer());
         QCOMPARE(outcome.rejection.has_value(), !resolves);
         QCOMPARE(resolves ? outcome.value : *outcome.rejection, text);
-        QCOMPARE(popover.calls, resolves ? 1 : 0);
-        QVERIFY(!popover.offMainThread);
-        QVERIFY(!isListening(port));
+        QCOMPARE(signIn.popover.calls, resolves ? 1 : 0);
+        QVERIFY(!signIn.popover.offMainThread);
+        QVERIFY(!isListening(signIn.port));
     }
 
     // A browser sends all its cookies for localhost with the redirect; 8 KB of them is no rarity. Whatever
@@ -113,13 +120,9 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, page);
-        const quint16 port = freeLoopbackPort();
-        PopoverProbe popover;
-        AuthCodeListener listener(popover.callback(), quickOptions(port));
-
-        auto waiting = velmora::testing::captureOutcome(listener.await_auth_code());
-        const velmora::testing::ClosedConnection closed = exchangeUntilClosed(port, request);
-        QCoro::waitFor(std::move(waiting));
+        WaitingListener signIn;
+        const velmora::testing::ClosedConnection closed = exchangeUntilClosed(signIn.port, request);
+        QCOMPARE(signIn.outcome().rejection.has_value(), page == velmora::failureAnswer());
 
         QCOMPARE(closed.answer, page);
         QVERIFY(!closed.reset);

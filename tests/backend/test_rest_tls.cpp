@@ -1,40 +1,13 @@
 #include "RestFixture.h"
+#include "TlsPeer.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
 using namespace velmora::testing;
-
-namespace {
-
-// The scripted peer behind TLS, with a certificate made for this test run only.
-class TlsScriptedHttpPeer : public ScriptedHttpPeer {
-public:
-    explicit TlsScriptedHttpPeer(const QSslConfiguration& configuration)
-        : ScriptedHttpPeer(makeServer(configuration), nullptr)
-    {
-    }
-    QString httpsUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(port()); }
-
-private:
-    static QTcpServer* makeServer(const QSslConfiguration& configuration)
-    {
-        auto* server = new QSslServer;
-        server->setSslConfiguration(configuration);
-        return server;
-    }
-};
-
-} // namespace
 
 // The HTTPS path end to end: a real TLS handshake on loopback, verified against a certificate that only
 // this test trusts.
@@ -43,24 +16,7 @@ class TestRestTls : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        const QString key = m_dir.filePath("key.pem");
-        const QString certificate = m_dir.filePath("cert.pem");
-        QProcess openssl;
-        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                  "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
-                                  "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", certificate});
-        QVERIFY2(openssl.waitForFinished(30000), "openssl did not finish");
-        QVERIFY2(openssl.exitCode() == 0, openssl.readAllStandardError().constData());
-
-        QFile keyFile(key);
-        QVERIFY(keyFile.open(QIODevice::ReadOnly));
-        m_certificates = QSslCertificate::fromPath(certificate);
-        QCOMPARE(m_certificates.size(), 1);
-        m_serverConfiguration = QSslConfiguration::defaultConfiguration();
-        m_serverConfiguration.setLocalCertificate(m_certificates.first());
-        m_serverConfiguration.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
-        QVERIFY(!m_serverConfiguration.privateKey().isNull());
+        QVERIFY2(m_certificate.failure.isEmpty(), qPrintable(m_certificate.failure));
         m_clientDefault = QSslConfiguration::defaultConfiguration();
     }
 
@@ -68,11 +24,9 @@ private slots:
 
     void aTrustedCertificateCarriesTheRequest()
     {
-        QSslConfiguration trusting = m_clientDefault;
-        trusting.addCaCertificates(m_certificates);
-        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_certificate.trustByDefault();
 
-        TlsScriptedHttpPeer peer(m_serverConfiguration);
+        TlsScriptedHttpPeer peer(m_certificate.server);
         QVERIFY(peer.listen());
         peer.enqueue(ScriptedHttpPeer::json(200, R"([{"id":"e1"}])"));
         RestFixture fixture(QStringLiteral("access-token"), peer.httpsUrl());
@@ -89,9 +43,27 @@ private slots:
                  std::optional<QByteArray>("Bearer access-token"));
     }
 
+    // A write goes out on a connection of its own: over TLS that is a handshake of its own too.
+    void aTrustedCertificateCarriesWrites()
+    {
+        m_certificate.trustByDefault();
+        TlsScriptedHttpPeer peer(m_certificate.server);
+        QVERIFY(peer.listen());
+        peer.setHeedsConnectionClose(true);
+        peer.setHandler([](const ScriptedHttpPeer::Request&) { return ScriptedHttpPeer::json(200, "[]"); });
+        RestFixture fixture(QStringLiteral("access-token"), peer.httpsUrl());
+        for (int i = 0; i < 2; ++i) {
+            Outcome<RestResult> outcome(fixture.client.rpc("stop_timer").send());
+            QVERIFY(fixture.finish(outcome));
+            QVERIFY(outcome.value().ok());
+        }
+        QCOMPARE(peer.requests().size(), 2);
+        QVERIFY(peer.requests()[0].connection != peer.requests()[1].connection);
+    }
+
     void anUntrustedCertificateIsRefused()
     {
-        TlsScriptedHttpPeer peer(m_serverConfiguration);
+        TlsScriptedHttpPeer peer(m_certificate.server);
         QVERIFY(peer.listen());
         RestFixture fixture(QStringLiteral("access-token"), peer.httpsUrl());
         Outcome<RestResult> outcome(fixture.client.rpc("stop_timer").send());
@@ -104,9 +76,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir m_dir;
-    QList<QSslCertificate> m_certificates;
-    QSslConfiguration m_serverConfiguration;
+    TestCertificate m_certificate;
     QSslConfiguration m_clientDefault;
 };
 

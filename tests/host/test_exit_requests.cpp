@@ -16,6 +16,14 @@ const QByteArray exitLine =
                       "its tray icon\n");
 constexpr int quitMenuItem = 4;
 
+// Every line the program wrote to standard error, Qt's own warnings included, is marked as the program's.
+bool everyLineIsMarked(const QByteArray& errors)
+{
+    const QList<QByteArray> lines = errors.split('\n');
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const QByteArray& line) { return line.isEmpty() || line.startsWith("velmora: "); });
+}
+
 } // namespace
 
 // The real program on the session bus, with this test as its desktop's panel.
@@ -59,6 +67,7 @@ private slots:
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 0);
         QCOMPARE(errors.count(exitLine), 1);
+        QVERIFY2(everyLineIsMarked(errors), errors.constData());
     }
 
     void withoutATrayStartUpEnds()
@@ -69,10 +78,12 @@ private slots:
         QVERIFY(velmora.waitForFinished(20'000));
         QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
         QCOMPARE(velmora.exitCode(), 1);
-        const QList<QByteArray> lines = velmora.readAllStandardError().split('\n');
+        const QByteArray errors = velmora.readAllStandardError();
+        const QList<QByteArray> lines = errors.split('\n');
         QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
             return line.startsWith("velmora: could not start: this desktop has no tray");
         }));
+        QVERIFY2(everyLineIsMarked(errors), errors.constData());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "src/host/TrayMenuActions.h"
 #include "src/host/TrayState.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/StandardErrorCapture.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -15,12 +16,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 #include <QWindow>
-
-#include <cstdio>
-#include <unistd.h>
 
 #include <memory>
 
@@ -71,38 +68,6 @@ public:
     QList<QDBusMessage> messages;
 public slots:
     void record(const QDBusMessage& message) { messages.append(message); }
-};
-
-// Collects what is written to standard error while it lives.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        m_file.open();
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 template <typename T> T fromDBus(const QVariant& value)

@@ -102,6 +102,9 @@ void ScriptedHttpPeer::onReadable(QTcpSocket* socket)
             response = m_handler(request);
         else
             response = json(404, "{}", "Not Found");
+        if (m_heedsConnectionClose &&
+            request.header("Connection").value_or(QByteArray()).compare("close", Qt::CaseInsensitive) == 0)
+            response.closeAfter = true;
         if (response.delayMs > 0) {
             QTimer::singleShot(response.delayMs, this,
                                [this, socket = QPointer<QTcpSocket>(socket), response] {

@@ -16,7 +16,7 @@ namespace velmora::testing {
 
 // An HTTP/1.1 peer on 127.0.0.1 that records every request byte for byte and answers from a script.
 // Connections are kept alive, as real servers do, unless an answer says otherwise (a client's "Connection:
-// close" is not heeded, as some servers do not). Note that Qt's network access re-sends a request once on its
+// close" is heeded only when asked to be). Note that Qt's network access re-sends a request once on its
 // own when the connection drops before the answer, unless it cannot read the body again.
 class ScriptedHttpPeer : public QObject {
     Q_OBJECT
@@ -61,6 +61,9 @@ public:
     void enqueue(Response response) { m_queue.append(std::move(response)); }
     void setHandler(std::function<Response(const Request&)> handler) { m_handler = std::move(handler); }
 
+    // Whether a client's "Connection: close" closes the connection after the answer, as most servers do.
+    void setHeedsConnectionClose(bool heeds) { m_heedsConnectionClose = heeds; }
+
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -81,6 +84,7 @@ private:
     std::function<Response(const Request&)> m_handler;
     QList<Request> m_requests;
     int m_connections = 0;
+    bool m_heedsConnectionClose = false;
 };
 
 } // namespace velmora::testing

@@ -63,6 +63,12 @@ bool isRefusedResend(QNetworkReply::NetworkError error)
     return error == QNetworkReply::ContentReSendError;
 }
 
+HttpOutcome shutDownOutcome()
+{
+    return HttpOutcome{.failure = HttpOutcome::Failure::ShutDown,
+                       .errorText = QStringLiteral("The backend client was shut down")};
+}
+
 } // namespace
 
 std::optional<QByteArray> HttpOutcome::header(const QByteArray& name) const
@@ -78,10 +84,9 @@ HttpTransport::HttpTransport(QNetworkAccessManager& network, std::chrono::millis
 {
 }
 
-HttpTransport::~HttpTransport()
-{
-    shutDown();
-}
+// Not a shut-down: that would resume the exchanges' callers, which may be gone by now. Replies of the write
+// manager go with it and never resume anyone.
+HttpTransport::~HttpTransport() = default;
 
 void HttpTransport::shutDown()
 {
@@ -96,7 +101,7 @@ void HttpTransport::shutDown()
 QCoro::Task<HttpOutcome> HttpTransport::get(QNetworkRequest request)
 {
     if (!m_alive)
-        co_return HttpOutcome{.failure = HttpOutcome::Failure::ShutDown};
+        co_return shutDownOutcome();
     prepare(request);
     co_return co_await exchange(m_network.get(request));
 }
@@ -104,7 +109,7 @@ QCoro::Task<HttpOutcome> HttpTransport::get(QNetworkRequest request)
 QCoro::Task<HttpOutcome> HttpTransport::write(QNetworkRequest request, QByteArray verb, QByteArray body)
 {
     if (!m_alive)
-        co_return HttpOutcome{.failure = HttpOutcome::Failure::ShutDown};
+        co_return shutDownOutcome();
     prepare(request);
     // The server closes the connection after answering, and Qt then closes it too: no later write can find
     // it half-closed.
@@ -152,7 +157,7 @@ QCoro::Task<HttpOutcome> HttpTransport::exchange(QNetworkReply* started)
 
     co_await raw;
     if (alive.expired())
-        co_return HttpOutcome{.failure = HttpOutcome::Failure::ShutDown};
+        co_return shutDownOutcome();
 
     HttpOutcome outcome;
     if (flags->timedOut) {
