@@ -29,7 +29,7 @@ work=$(mktemp -d /tmp/velmora-package-XXXXXX)
 installed=0
 cleanup() {
   if [ "$installed" = 1 ]; then
-    "${as_root[@]}" apt-get remove -y -qq -o DPkg::Lock::Timeout=300 velmora >/dev/null 2>&1 || true
+    "${as_root[@]}" apt-get purge -y -qq -o DPkg::Lock::Timeout=300 velmora >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
 }
@@ -84,13 +84,29 @@ appstreamcli validate --no-net /usr/share/metainfo/com.corvanta.velmora.metainfo
 echo "== the installed program"
 "$checker" || fail "the installed program"
 
+# Removed, only the start-up entry stays (the administrator's file), and desktops pass over it; purged,
+# nothing stays.
+autostart=/etc/xdg/autostart/com.corvanta.velmora.desktop
+files_left() {
+  local left=""
+  while IFS= read -r path; do
+    [ -f "$path" ] && left+="$path "
+  done <<<"$files"
+  echo "$left"
+}
 echo "== apt-get remove velmora"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=300 velmora >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log" >&2; fail "apt-get remove"; }
+left=$(files_left)
+[ "$left" = "$autostart " ] || fail "after removal, left: ${left:-nothing} (expected only $autostart)"
+grep -qx 'TryExec=velmora' "$autostart" || fail "the start-up entry left behind would start a missing program"
+echo "== apt-get purge velmora"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=300 velmora >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt-get purge"; }
+left=$(files_left)
+[ -z "$left" ] || fail "files left after purge: $left"
 installed=0
-left=""
-while IFS= read -r path; do
-  [ -f "$path" ] && left+="$path "
-done <<<"$files"
-[ -z "$left" ] || fail "files left after removal: $left"
+if dpkg-query -W -f='${db:Status-Abbrev}' velmora 2>/dev/null | grep -q '^[ir]'; then
+  fail "dpkg still lists velmora"
+fi
 echo "package check passed"
