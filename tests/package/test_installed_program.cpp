@@ -26,6 +26,11 @@ private slots:
     void initTestCase()
     {
         registerDBusTrayTypes();
+        // Where a desktop's platform theme looks for icon themes (this headless platform looks nowhere).
+        QStringList themeFolders;
+        for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            themeFolders << folder + QStringLiteral("/icons");
+        QIcon::setThemeSearchPaths(themeFolders);
         QIcon::setThemeName(QStringLiteral("hicolor"));
     }
 
