@@ -72,8 +72,8 @@ int main(int argc, char* argv[])
 
         TrayMenu menu(velmoraTrayMenuItems());
         const std::unique_ptr<TrayIcon> trayIcon =
-            createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"), popover,
-                           options.atLogin);
+            createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"),
+                           popover, options.atLogin);
         const TrayState trayState{trayIcon.get(), TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
         TrayMenuActions menuActions(menu, trayState, popover, hostEvents, QUrl(configuration.webAppUrl),
                                     openInBrowser);

@@ -41,14 +41,16 @@ ApplicationInstance::Claim ApplicationInstance::claim()
         return Claim::Unavailable;
     }
     if (!m_registered) {
-        m_registered = m_bus.registerObject(objectPath(m_applicationId), this, QDBusConnection::ExportAdaptors);
+        m_registered =
+            m_bus.registerObject(objectPath(m_applicationId), this, QDBusConnection::ExportAdaptors);
         if (!m_registered) {
             m_failure = m_bus.lastError().message();
             return Claim::Unavailable;
         }
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
-        m_applicationId, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        m_bus.interface()->registerService(m_applicationId, QDBusConnectionInterface::DontQueueService,
+                                           QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid()) {
         m_failure = reply.error().message();
         return Claim::Unavailable;
@@ -62,7 +64,8 @@ QString ApplicationInstance::handOver(StartRequest request)
     QDBusMessage call;
     const QString path = objectPath(m_applicationId);
     if (request == StartRequest::Show) {
-        call = QDBusMessage::createMethodCall(m_applicationId, path, applicationInterface, QStringLiteral("Activate"));
+        call = QDBusMessage::createMethodCall(m_applicationId, path, applicationInterface,
+                                              QStringLiteral("Activate"));
         call << QVariantMap();
     } else {
         call = QDBusMessage::createMethodCall(m_applicationId, path, applicationInterface,

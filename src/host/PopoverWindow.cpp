@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>

@@ -29,7 +29,8 @@ std::optional<int> runOnceOrHandOver(ApplicationInstance& instance, const StartO
             writeDiagnostic(QStringLiteral("cannot reach a running Velmora: ") + instance.failure());
             return 1;
         }
-        writeDiagnostic(QStringLiteral("cannot make sure that Velmora runs only once: ") + instance.failure());
+        writeDiagnostic(QStringLiteral("cannot make sure that Velmora runs only once: ") +
+                        instance.failure());
         return std::nullopt;
     }
     return std::nullopt;

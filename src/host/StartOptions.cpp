@@ -22,7 +22,8 @@ std::variant<StartOptions, CommandLineAnswer> readCommandLine(const QStringList&
                        "the popover of the running one."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
-    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Show the version and exit."));
     const QCommandLineOption toggle(
         QStringLiteral("toggle"),
         QStringLiteral("Show or hide the popover at the pointer (starts Velmora when it is not running). "
@@ -36,7 +37,8 @@ std::variant<StartOptions, CommandLineAnswer> readCommandLine(const QStringList&
 
     const QString usage = QStringLiteral("Usage: velmora [--toggle | --quit]\n\nTry velmora --help.\n");
     if (!parser.parse(arguments))
-        return CommandLineAnswer{2, QStringLiteral("velmora: ") + parser.errorText() + QLatin1Char('\n') + usage};
+        return CommandLineAnswer{2, QStringLiteral("velmora: ") + parser.errorText() + QLatin1Char('\n') +
+                                        usage};
     if (!parser.positionalArguments().isEmpty())
         return CommandLineAnswer{2, QStringLiteral("velmora: unexpected argument ") +
                                         parser.positionalArguments().first() + QLatin1Char('\n') + usage};
@@ -49,7 +51,8 @@ std::variant<StartOptions, CommandLineAnswer> readCommandLine(const QStringList&
     if (parser.isSet(versionOption))
         return CommandLineAnswer{0, QStringLiteral("velmora ") + version + QLatin1Char('\n')};
     if (parser.isSet(toggle) && parser.isSet(quit))
-        return CommandLineAnswer{2, QStringLiteral("velmora: --toggle and --quit exclude each other\n") + usage};
+        return CommandLineAnswer{2,
+                                 QStringLiteral("velmora: --toggle and --quit exclude each other\n") + usage};
 
     StartOptions options;
     if (parser.isSet(toggle))

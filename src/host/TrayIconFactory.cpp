@@ -1,7 +1,7 @@
 #include "TrayIconFactory.h"
 
-#include "StatusNotifierItem.h"
 #include "Diagnostics.h"
+#include "StatusNotifierItem.h"
 #include "SystemTrayFallback.h"
 #include "TaskbarWindowTray.h"
 
@@ -20,9 +20,10 @@ std::unique_ptr<TrayIcon> createTrayIcon(QDBusConnection sessionBus, TrayMenu& m
     if (hasWatcher)
         return std::make_unique<StatusNotifierItem>(sessionBus, menu, toolTip);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        writeDiagnostic(QStringLiteral("this desktop has no tray (no StatusNotifierWatcher on the session bus "
-                                       "and no system tray to embed an icon in): Velmora is a window in the "
-                                       "taskbar instead"));
+        writeDiagnostic(
+            QStringLiteral("this desktop has no tray (no StatusNotifierWatcher on the session bus "
+                           "and no system tray to embed an icon in): Velmora is a window in the "
+                           "taskbar instead"));
         return std::make_unique<TaskbarWindowTray>(popover, startedAtLogin);
     }
     return std::make_unique<SystemTrayFallback>(menu, toolTip);

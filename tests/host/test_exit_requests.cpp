@@ -83,8 +83,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
         QCOMPARE(velmora.exitCode(), 0);
         errors += velmora.readAllStandardError();
-        const QByteArray why = "velmora: this desktop has no tray (no StatusNotifierWatcher on the session bus and "
-                               "no system tray to embed an icon in): Velmora is a window in the taskbar instead\n";
+        const QByteArray why =
+            "velmora: this desktop has no tray (no StatusNotifierWatcher on the session bus and "
+            "no system tray to embed an icon in): Velmora is a window in the taskbar instead\n";
         QVERIFY2(errors.contains(why), errors.constData());
         QCOMPARE(errors.count("no tray"), 1);
     }

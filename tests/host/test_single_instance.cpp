@@ -87,11 +87,11 @@ private slots:
             bool visibleAfter;
         };
         const Step steps[] = {
-            {{}, true},                // a plain start shows the popover
-            {{}, true},                // and again leaves it shown
-            {{"--toggle"}, false},     // hides it
-            {{"--toggle"}, true},      // shows it
-            {{"--autostart"}, true},   // the desktop's login start asks nothing
+            {{}, true},              // a plain start shows the popover
+            {{}, true},              // and again leaves it shown
+            {{"--toggle"}, false},   // hides it
+            {{"--toggle"}, true},    // shows it
+            {{"--autostart"}, true}, // the desktop's login start asks nothing
             {{"--toggle"}, false},
             {{"--autostart"}, false},
         };
@@ -116,7 +116,8 @@ private slots:
         first.start(QStringLiteral(VELMORA_EXECUTABLE), {});
         QVERIFY(waitForRegistrations(panel, first, 1));
 
-        for (const QStringList& arguments : {QStringList{}, QStringList{"--toggle"}, QStringList{"--autostart"}}) {
+        for (const QStringList& arguments :
+             {QStringList{}, QStringList{"--toggle"}, QStringList{"--autostart"}}) {
             const Ended later = runToTheEnd(arguments);
             QVERIFY2(later.exitCode == 0, later.errors.constData());
         }
@@ -143,9 +144,8 @@ private slots:
         QProcess starts[2];
         for (QProcess& start : starts)
             start.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-        QTRY_VERIFY_WITH_TIMEOUT(starts[0].state() == QProcess::NotRunning ||
-                                     starts[1].state() == QProcess::NotRunning,
-                                 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning, 20'000);
         QProcess& ended = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
         QProcess& running = &ended == &starts[0] ? starts[1] : starts[0];
         QCOMPARE(ended.exitCode(), 0);

@@ -42,8 +42,8 @@ private slots:
             << QStringList{"Usage: velmora [options]", "--toggle", "--quit", "keyboard shortcut"};
         QTest::newRow("-h") << QStringList{"-h"} << 0 << QStringList{"--toggle"};
         QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringList{"velmora 0.0.1\n"};
-        QTest::newRow("unknown option") << QStringList{"--tray"} << 2
-                                        << QStringList{"velmora: Unknown option 'tray'.", "velmora --help"};
+        QTest::newRow("unknown option")
+            << QStringList{"--tray"} << 2 << QStringList{"velmora: Unknown option 'tray'.", "velmora --help"};
         QTest::newRow("a file") << QStringList{"notes.txt"} << 2
                                 << QStringList{"velmora: unexpected argument notes.txt"};
         QTest::newRow("both actions") << QStringList{"--toggle", "--quit"} << 2

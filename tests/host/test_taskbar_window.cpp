@@ -19,9 +19,12 @@ private slots:
     {
         QTest::addColumn<QString>("trayTitle");
         QTest::addColumn<QString>("windowTitle");
-        QTest::newRow("nothing running") << "" << "Velmora";
-        QTest::newRow("a running total, as the tray gets it") << "1:23 " << "1:23 \u2014 Velmora";
-        QTest::newRow("decimal hours") << "1.38 " << "1.38 \u2014 Velmora";
+        QTest::newRow("nothing running") << ""
+                                         << "Velmora";
+        QTest::newRow("a running total, as the tray gets it") << "1:23 "
+                                                              << "1:23 \u2014 Velmora";
+        QTest::newRow("decimal hours") << "1.38 "
+                                       << "1.38 \u2014 Velmora";
     }
 
     void titleCarriesTheTextOfTheTray()
@@ -84,9 +87,8 @@ private slots:
         ManualClock clock;
         PopoverWindow popover(clock);
         TaskbarWindowTray tray(popover, false);
-        QTimer::singleShot(0, &popover, [&popover] {
-            QTest::keyClick(&popover.window(), Qt::Key_Q, Qt::ControlModifier);
-        });
+        QTimer::singleShot(
+            0, &popover, [&popover] { QTest::keyClick(&popover.window(), Qt::Key_Q, Qt::ControlModifier); });
         QTimer::singleShot(10'000, &popover, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
     }

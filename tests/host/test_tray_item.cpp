@@ -231,15 +231,16 @@ private slots:
         QCOMPARE(artwork.themePath().isEmpty(), themeHasIt);
         QCOMPARE(artwork.pixmap().width, 106);
         if (!themeHasIt)
-            QVERIFY(QFileInfo::exists(artwork.themePath() + QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
+            QVERIFY(QFileInfo::exists(artwork.themePath() +
+                                      QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
     }
 
     void publishesTheGlyph()
     {
         const QString themePath = itemProperty("IconThemePath").toString();
         QVERIFY(QFileInfo::exists(themePath + QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
-        QVERIFY(QFileInfo::exists(themePath +
-                                  QStringLiteral("/hicolor/scalable/apps/com.corvanta.velmora-symbolic.svg")));
+        QVERIFY(QFileInfo::exists(
+            themePath + QStringLiteral("/hicolor/scalable/apps/com.corvanta.velmora-symbolic.svg")));
 
         const auto images = fromDBus<DBusImageList>(itemProperty("IconPixmap"));
         QCOMPARE(images.size(), 1);

@@ -57,7 +57,8 @@ private slots:
         desktop.beginGroup(QStringLiteral("Desktop Entry"));
         QCOMPARE(desktop.value(QStringLiteral("Exec")).toString(), QStringLiteral("velmora"));
         QCOMPARE(desktop.value(QStringLiteral("Icon")).toString(), appId);
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("velmora")).isEmpty(), "velmora is not on the PATH");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("velmora")).isEmpty(),
+                 "velmora is not on the PATH");
 
         QSettings autostart(QStringLiteral("/etc/xdg/autostart/") + appId + QStringLiteral(".desktop"),
                             QSettings::IniFormat);
@@ -70,7 +71,8 @@ private slots:
         TestPanel panel;
         QVERIFY(panel.startWatcher());
         QProcess velmora;
-        velmora.start(QStandardPaths::findExecutable(QStringLiteral("velmora")), {QStringLiteral("--autostart")});
+        velmora.start(QStandardPaths::findExecutable(QStringLiteral("velmora")),
+                      {QStringLiteral("--autostart")});
         QVERIFY(velmora.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!panel.registrations().isEmpty() || velmora.state() == QProcess::NotRunning,
                                  20'000);
@@ -84,7 +86,8 @@ private slots:
         QCOMPARE(panel.property(item, path, itemInterface, "IconThemePath").toString(), QString());
 
         constexpr int quitItem = 4;
-        panel.call(item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+        panel.call(item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                   QStringLiteral("Event"),
                    {quitItem, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
         QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
         QCOMPARE(velmora.exitCode(), 0);
