@@ -1,5 +1,7 @@
 #include "Journey.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -73,10 +75,7 @@ QString Journey::startAgain(const QStringList& arguments)
     QProcess again;
     again.setProcessEnvironment(programEnvironment());
     again.start(m_world.executable, arguments);
-    QDeadlineTimer deadline(20'000);
-    while (again.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(50);
-    if (again.state() != QProcess::NotRunning) {
+    if (!waitForEnd(again, 20'000)) {
         again.kill();
         again.waitForFinished();
         return QStringLiteral("a second start (%1) did not end").arg(arguments.join(QLatin1Char(' ')));

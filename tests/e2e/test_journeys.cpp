@@ -73,6 +73,16 @@ int clearFaults(Journey& journey, const QString& pathPrefix, const QString& user
         .status;
 }
 
+// Today's entry of the user with a timer that has been running for a quarter of an hour.
+void addTimerRunningForAQuarterOfAnHour(Journey& journey, const QString& userId)
+{
+    journey.fixture().sql().exec(
+        "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
+        "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
+        "now() - interval '15 minutes')",
+        {userId.toStdString()});
+}
+
 // The user's entries as "project|date|hours|note|running", oldest first.
 QStringList entriesOf(Journey& journey, const QString& userId)
 {
@@ -346,12 +356,7 @@ private slots:
     {
         Journey journey(QStringLiteral("tray-sign-out"), *m_world);
         const QString userId = journey.fixture().createUser(QStringLiteral("Sam Signout"));
-        // A timer that has been running for a quarter of an hour.
-        journey.fixture().sql().exec(
-            "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
-            "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
-            "now() - interval '15 minutes')",
-            {userId.toStdString()});
+        addTimerRunningForAQuarterOfAnHour(journey, userId);
         JOURNEY_STEP(journey, startSignedIn(journey, userId));
         QTRY_COMPARE_WITH_TIMEOUT(trayLabel(journey.panel()), QStringLiteral("0.25 "), 10'000);
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(journey.panel()), std::optional<bool>(true), 10'000);
@@ -374,11 +379,7 @@ private slots:
     {
         Journey journey(QStringLiteral("without-a-tray"), *m_world);
         const QString userId = journey.fixture().createUser(QStringLiteral("Nora Notray"));
-        journey.fixture().sql().exec(
-            "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
-            "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
-            "now() - interval '15 minutes')",
-            {userId.toStdString()});
+        addTimerRunningForAQuarterOfAnHour(journey, userId);
         storeSignedInSession(journey.http(), userId, journey.keychain());
 
         // No panel and no system tray on this display: the popover is a window of its own, shown at once,

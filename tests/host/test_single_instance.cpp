@@ -1,5 +1,6 @@
 // One Velmora per session, with real processes on the session bus of the test run (a private one): later
 // starts hand their request to the running one and end with status 0, and never add a tray icon.
+#include "RecordingTray.h"
 #include "TestPanel.h"
 
 #include "src/host/ApplicationInstance.h"
@@ -8,6 +9,7 @@
 #include "src/host/TrayMenu.h"
 #include "src/host/TrayState.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/ProcessEnd.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -21,17 +23,6 @@ namespace {
 const QString applicationId = QStringLiteral("com.corvanta.velmora");
 const QByteArray exitLine = QByteArrayLiteral("velmora: exit requested \xe2\x80\x94 the app is quitting");
 
-// An icon that the panel does not place: the popover goes where the pointer is.
-class UnplacedIcon : public TrayIcon {
-public:
-    void setTitle(const QString& title) override { m_title = title; }
-    QString title() const override { return m_title; }
-    std::optional<QRect> rectangle() const override { return std::nullopt; }
-
-private:
-    QString m_title;
-};
-
 // Starts the program with these arguments and waits, with the event loop running (the running Velmora may
 // be this very test), until it ends.
 struct Ended {
@@ -44,10 +35,7 @@ Ended runToTheEnd(const QStringList& arguments)
     velmora.start(QStringLiteral(VELMORA_EXECUTABLE), arguments);
     if (!velmora.waitForStarted())
         return {};
-    QDeadlineTimer deadline(20'000);
-    while (velmora.state() != QProcess::NotRunning && !deadline.hasExpired())
-        QTest::qWait(20);
-    if (velmora.state() != QProcess::NotRunning) {
+    if (!waitForEnd(velmora, 20'000)) {
         velmora.kill();
         velmora.waitForFinished();
         return {-1, "still running: " + velmora.readAllStandardError()};
@@ -74,7 +62,7 @@ private slots:
     {
         ManualClock clock;
         PopoverWindow popover(clock);
-        UnplacedIcon icon;
+        RecordingTray icon;
         TrayMenu menu(velmoraTrayMenuItems());
         const TrayState tray{&icon, TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
         ApplicationInstance instance(QDBusConnection::sessionBus(), applicationId);
