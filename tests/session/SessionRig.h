@@ -74,9 +74,10 @@ struct SessionRig {
     {
         manager = std::make_unique<SessionManager>(*api, storage, clock, peer.url(), visible);
         subscription =
-            manager->onAuthStateChange([this](const QString& event, const std::optional<Json>& session) {
+            manager->onAuthStateChange([this](AuthEvent event, const std::optional<Json>& session) {
                 const auto token = session ? stringMember(*session, "refresh_token") : std::nullopt;
-                events << (token ? event + QLatin1Char(':') + *token : event);
+                const QString name = authEventName(event);
+                events << (token ? name + QLatin1Char(':') + *token : name);
             });
     }
     bool initialised() const { return manager && manager->isInitialised(); }
