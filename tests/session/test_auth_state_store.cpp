@@ -232,10 +232,7 @@ private slots:
         rig.goOffline();
         rig.storeSession(-10);
         rig.startStore();
-        for (int n = 0; n < 7; ++n) {
-            QTRY_COMPARE(rig.clock.activeTimerCount(), 1);
-            rig.clock.advance(qint64(200) << n);
-        }
+        rig.passOfflineRetryWaits();
         QTRY_VERIFY(rig.initialised());
         await(rig.store->checkAuth());
         QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kCouldNotCheck));

@@ -540,10 +540,7 @@ private slots:
             rig.storeSession(-10);
         rig.start();
         if (signedIn)
-            for (int n = 0; n < 7; ++n) { // the start-up refresh keeps failing on the network
-                QTRY_COMPARE(rig.clock.activeTimerCount(), 1);
-                rig.clock.advance(qint64(200) << n);
-            }
+            rig.passOfflineRetryWaits();
         QTRY_VERIFY(rig.initialised());
 
         ScriptedHttpPeer backend;
@@ -583,10 +580,7 @@ private slots:
         const QString stored = rig.host.items.value(key());
         rig.start();
         if (expiresIn < 0) // the start-up refresh keeps failing on the network
-            for (int n = 0; n < 7; ++n) {
-                QTRY_COMPARE(rig.clock.activeTimerCount(), 1);
-                rig.clock.advance(qint64(200) << n);
-            }
+            rig.passOfflineRetryWaits();
         QTRY_VERIFY(rig.initialised());
         const std::optional<AuthError> error = SessionRig::await(rig.manager->signOut());
         QCOMPARE(error.value().kind, AuthError::Kind::Transport);
