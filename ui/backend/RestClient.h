@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -26,6 +27,13 @@ class Clock;
 struct RestSettings {
     QString projectUrl;     // the backend project's base address
     QString publishableKey; // the project's public API key, sent with every request
+};
+
+// Thrown by a token source when someone is signed in but no usable token can be had now (say, its renewal
+// failed): the request then fails with this message instead of going out without the user's token.
+class AccessTokenUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Yields the signed-in user's access token, or nothing when nobody is signed in.

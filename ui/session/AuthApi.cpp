@@ -1,6 +1,7 @@
 #include "AuthApi.h"
 
 #include "ui/backend/ClientInfo.h"
+#include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
 
 #include <QDate>
@@ -66,10 +67,19 @@ struct AuthApi::HttpAnswer {
     QString reason;
     QByteArray body;
     QByteArray apiVersion;
+    std::optional<QByteArray> retryAfter;
 
     bool succeeded() const { return !unanswered && status >= 200 && status <= 299; }
 
     AuthError failure() const
+    {
+        AuthError error = classified();
+        if (retryAfter && !unanswered)
+            error.retryAfterMs = retryAfterSeconds(*retryAfter) * 1000;
+        return error;
+    }
+
+    AuthError classified() const
     {
         if (unanswered)
             return *unanswered;
@@ -152,6 +162,8 @@ QCoro::Task<AuthApi::HttpAnswer> AuthApi::send(QByteArray method, QString pathAn
     answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     answer.body = reply->readAll();
     answer.apiVersion = reply->rawHeader(kApiVersionHeader);
+    if (reply->hasRawHeader("Retry-After"))
+        answer.retryAfter = reply->rawHeader("Retry-After");
     co_return answer;
 }
 

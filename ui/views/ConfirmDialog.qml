@@ -28,6 +28,7 @@ DialogFrame {
 
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -45,6 +46,7 @@ DialogFrame {
         Text {
             objectName: "confirmMessage"
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.message
             wrapMode: Text.Wrap
             font.family: Tokens.fontFamily

@@ -67,6 +67,7 @@ Rectangle {
             contentItem: Column {
                 Text {
                     width: textBlock.width
+                    textFormat: Text.PlainText
                     text: entryRow.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -81,6 +82,7 @@ Rectangle {
                     id: secondLine
                     objectName: "rowSecondLine"
                     width: textBlock.width
+                    textFormat: Text.PlainText
                     text: entryRow.entry.hasDescription ? entryRow.entry.description
                                                         : entryRow.entry.needsNote ? "Needs a note" : entryRow.entry.clientName
                     elide: Text.ElideRight

@@ -91,6 +91,7 @@ Rectangle {
                     screen.menuOpen = !screen.menuOpen
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: avatar.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -199,6 +200,7 @@ Rectangle {
                         width: parent.width - 2 * Tokens.space3
                         Text {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.name || "") : ""
                             elide: Text.ElideRight
                             font.family: Tokens.fontFamily
@@ -210,6 +212,7 @@ Rectangle {
                         }
                         Text {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.email || "") : ""
                             elide: Text.ElideRight
                             font.family: Tokens.fontFamily

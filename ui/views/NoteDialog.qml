@@ -50,6 +50,7 @@ DialogFrame {
 
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -178,6 +178,7 @@ FocusScope {
                             width: parent.width - 12 - (chevron.visible ? 16 + Tokens.space3 : 0) - Tokens.space3
                             Text {
                                 width: parent.width
+                                textFormat: Text.PlainText
                                 text: projectRow.modelData.name
                                 elide: Text.ElideRight
                                 font.family: Tokens.fontFamily
@@ -188,6 +189,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                textFormat: Text.PlainText
                                 text: projectRow.modelData.clientName
                                 elide: Text.ElideRight
                                 font.family: Tokens.fontFamily
@@ -234,6 +236,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.name : ""
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily
@@ -245,6 +248,7 @@ FocusScope {
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.clientName : ""
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily
@@ -276,6 +280,7 @@ FocusScope {
                         anchors.left: parent.left
                         anchors.right: taskChevron.left
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: taskRow.modelData.name
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily

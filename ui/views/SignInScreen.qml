@@ -61,6 +61,7 @@ Rectangle {
                 id: errorText
                 anchors.fill: parent
                 anchors.margins: Tokens.space3
+                textFormat: Text.PlainText
                 text: screen.auth.error
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
