@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -47,7 +48,8 @@ QPoint fromDevicePixels(const QPoint& point)
 
 PopoverWindow::PopoverWindow(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
 {
-    m_view.setTitle(QStringLiteral("Velmora"));
+    m_view.setTitle(QStringLiteral("Velmora Time Tracker"));
+    m_view.setIcon(QIcon(QStringLiteral(":/velmora/host/icons/velmora.svg")));
     m_view.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_view.setMinimumSize(size);
     m_view.setMaximumSize(size);
