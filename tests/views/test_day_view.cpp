@@ -15,6 +15,16 @@ QString text(QQuickItem* item)
 
 const QString kWebsiteDesign = QStringLiteral("row_Website / Design");
 
+QQuickItem* findEvenHidden(QQuickItem* item, const QString& objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findEvenHidden(child, objectName))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 class TestDayView : public QObject {
@@ -366,8 +376,9 @@ void TestDayView::typingSurvivesTheTimersTick()
 {
     PopoverFixture f;
     f.seedProjects();
-    TimeEntry& running = f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
-                                            QStringLiteral("2026-01-07"), 1.0, QStringLiteral("Old"));
+    velmora::TimeEntry& running =
+        f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                           QStringLiteral("2026-01-07"), 1.0, QStringLiteral("Old"));
     running.timerStartedAt = f.queries.timestamp(f.clock.nowMs());
     QVERIFY(f.mountRoot());
     const auto fieldText = [&] {
@@ -427,9 +438,10 @@ void TestDayView::projectColoursInCssNotation()
     const auto near = [](int a, int b) {
         return std::abs(a - b) <= 3;
     };
-    QVERIFY2(near(pixel.red(), drawn.red()) && near(pixel.green(), drawn.green()) &&
-                 near(pixel.blue(), drawn.blue()),
-             qPrintable(pixel.name() + u" drawn, " + drawn.name() + u" expected"));
+    QVERIFY2(
+        near(pixel.red(), drawn.red()) && near(pixel.green(), drawn.green()) &&
+            near(pixel.blue(), drawn.blue()),
+        qPrintable(pixel.name() + QStringLiteral(" drawn, ") + drawn.name() + QStringLiteral(" expected")));
 }
 
 void TestDayView::selectedTodayFollowsMidnight()
@@ -545,8 +557,8 @@ void TestDayView::runningTimeKeepsItsWidth()
 {
     PopoverFixture f;
     f.seedProjects();
-    TimeEntry& running = f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
-                                            QStringLiteral("2026-01-07"), 1.0);
+    velmora::TimeEntry& running = f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                                                     QStringLiteral("2026-01-07"), 1.0);
     running.timerStartedAt = f.queries.timestamp(f.clock.nowMs());
     QVERIFY(f.mountRoot());
     QQuickItem* digits = f.scene.find(QStringLiteral("runningDigits"));
@@ -597,7 +609,8 @@ void TestDayView::blankNoteIsNoNote()
     f.queries.addEntry(projectId, taskId, QStringLiteral("2026-01-07"), 1.0, note);
     QVERIFY(f.mountRoot());
     QCOMPARE(text(f.scene.find(QStringLiteral("rowSecondLine"))), secondLine);
-    QQuickItem* noteButton = f.scene.find(QStringLiteral("noteButton"));
+    // Without a note, and without the need of one, the button stays hidden until the pointer comes.
+    QQuickItem* noteButton = findEvenHidden(f.scene.window().contentItem(), QStringLiteral("noteButton"));
     QVERIFY(noteButton);
     QCOMPARE(noteButton->property("label").toString(), QStringLiteral("Add a note"));
     QVERIFY(!noteButton->property("iconFilled").toBool());

@@ -7,8 +7,6 @@ using namespace velmora::testing;
 
 namespace {
 
-const QColor kBlue500(0x3b, 0x82, 0xf6);
-
 QString accessibleName(const QQuickItem* item)
 {
     for (const QObject* child : item ? item->children() : QObjectList())
@@ -25,7 +23,8 @@ bool isInside(const QQuickItem* item, const QQuickItem* scope)
     return false;
 }
 
-// Blue 500 pixels in the band 3 px either side of the item's edge, where its ring is drawn.
+// Pixels of the ring's blue (also at the weekend days' 60 % opacity, over either look) in the band 3 px
+// either side of the item's edge, where its ring is drawn.
 int ringPixels(const QImage& image, const QQuickItem* item)
 {
     const QRect edge = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
@@ -38,8 +37,7 @@ int ringPixels(const QImage& image, const QQuickItem* item)
             if (inner.contains(x, y))
                 continue;
             const QColor c = image.pixelColor(QPoint(x, y) * ratio);
-            count += std::abs(c.red() - kBlue500.red()) <= 8 && std::abs(c.green() - kBlue500.green()) <= 8 &&
-                     std::abs(c.blue() - kBlue500.blue()) <= 8;
+            count += c.blue() - c.red() >= 100;
         }
     return count;
 }
@@ -98,7 +96,7 @@ void TestKeyboardFocus::everyControlShowsItsKeyboardFocus()
                              .arg(name == u"Today" ? QStringLiteral("today") : QStringLiteral("start_timer"),
                                   dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
-    QVERIFY2(bare.isEmpty(), qPrintable(u"no ring: " + bare.join(u'|')));
+    QVERIFY2(bare.isEmpty(), qPrintable(QStringLiteral("no ring: ") + bare.join(u'|')));
     for (const char* name : {"Account", "Previous week", "Today", "Next week", "Mon 5", "Wed 7", "Sun 11",
                              "Website / Design", "Add a note", "Remove Website / Design", "Decrease hours",
                              "1.00h", "Increase hours", "Start timer", "Add project"})

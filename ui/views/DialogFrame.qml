@@ -35,6 +35,7 @@ FocusScope {
     FocusTrap {
         id: trap
         scope: panel
+        active: frame.open
     }
 
     Rectangle {

@@ -40,6 +40,7 @@ FocusScope {
     FocusTrap {
         id: trap
         scope: picker
+        active: picker.open
     }
 
     // Clearing the task step destroys the row that was clicked, so the choice is made from here.
