@@ -82,8 +82,13 @@ void TestDayStrip::fillsChangeWithoutAGreyFlash()
     QQuickItem* thursday = f.scene.find(QStringLiteral("day3"));
     QString darkest;
 
-    // Hovering fades grey 100 in over white.
+    // Hovering fades grey 100 in over white. The offscreen platform does not ask controls for hover effects,
+    // as a desktop with a mouse does. The pointer first enters the window away from the strip.
+    thursday->setProperty("hoverEnabled", true);
+    QTest::mouseMove(&f.scene.window(), QPoint(190, 400));
+    f.scene.settle();
     QTest::mouseMove(&f.scene.window(), thursday->mapToScene(QPointF(20, 40)).toPoint());
+    QVERIFY(thursday->property("hovered").toBool());
     QVERIFY2(noneDarkerThan(samplesDuringTransition(f.scene, fillPoint(thursday)), kGrey100, &darkest),
              qPrintable(darkest));
     // A click turns the hover fill into the selection fill; the old selection fades out.
