@@ -102,7 +102,12 @@ private slots:
         QQuickItem* block = paintedBlock(popover);
         QVERIFY(block);
         QCOMPARE(block->property("wrapMode").toInt(), 4); // Text.WrapAtWordBoundaryOrAnywhere
-        QVERIFY(block->property("contentWidth").toReal() <= block->width() - 48);
+        popover.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popover.window()));
+        QVERIFY2(block->property("contentWidth").toReal() <= block->width() - 48,
+                 qPrintable(QStringLiteral("%1 of %2")
+                                .arg(block->property("contentWidth").toReal())
+                                .arg(block->width())));
     }
 
     void aMountedRootIsNotPaintedOver()
