@@ -2,6 +2,7 @@
 
 #include "ui/views/ViewsSetup.h"
 
+#include <QTest>
 #include <QTimeZone>
 
 namespace velmora::testing {
@@ -61,6 +62,13 @@ QVariantMap PopoverFixture::rootProperties()
             {QStringLiteral("day"), QVariant::fromValue(&day)},
             {QStringLiteral("poll"), QVariant::fromValue(&poll)},
             {QStringLiteral("preferences"), QVariant::fromValue(&preferences)}};
+}
+
+void PopoverFixture::addLooks()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
 }
 
 void PopoverFixture::setDark(bool dark)

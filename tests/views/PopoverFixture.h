@@ -27,6 +27,8 @@ struct PopoverFixture {
     QVariantMap rootProperties();
     // Switches between the light and the dark look, as the desktop's colour scheme would.
     void setDark(bool dark);
+    // Rows "light" and "dark" of a bool column "dark", for a test drawn in both looks.
+    static void addLooks();
 
     // Project "Website" (client Acme, tasks Design and Build), "Internal" (needs a note, task Admin),
     // "Support" (client Beta, task Calls).

@@ -492,9 +492,7 @@ void TestDayView::weekChangeShowsLoadingUntilItsAnswer()
 
 void TestDayView::unsavedRowsLookUnsaved_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    PopoverFixture::addLooks();
 }
 
 // Quitting or signing out drops unsaved rows, so they must not look saved.

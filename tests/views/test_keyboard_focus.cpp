@@ -23,6 +23,19 @@ bool isInside(const QQuickItem* item, const QQuickItem* scope)
     return false;
 }
 
+// Presses Tab `times` times; the names of the controls that took the focus, or "outside" for one that is not
+// inside `scope`.
+QStringList tabWithin(QuickScene& scene, const QQuickItem* scope, int times)
+{
+    QStringList visited;
+    for (int i = 0; i < times; ++i) {
+        scene.key(Qt::Key_Tab);
+        const QQuickItem* focused = scene.window().activeFocusItem();
+        visited << (isInside(focused, scope) ? accessibleName(focused) : QStringLiteral("outside"));
+    }
+    return visited;
+}
+
 // Pixels of the ring's blue (also at the weekend days' 60 % opacity, over either look) in the band 3 px
 // either side of the item's edge, where its ring is drawn.
 int ringPixels(const QImage& image, const QQuickItem* item)
@@ -64,9 +77,7 @@ private slots:
 
 void TestKeyboardFocus::everyControlShowsItsKeyboardFocus_data()
 {
-    QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    PopoverFixture::addLooks();
 }
 
 void TestKeyboardFocus::everyControlShowsItsKeyboardFocus()
@@ -125,13 +136,7 @@ void TestKeyboardFocus::confirmationKeepsTheFocus()
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Remove Website / Design")));
     QQuickItem* dialog = f.scene.find(QStringLiteral("confirmDialog"));
     QVERIFY(dialog);
-    QStringList visited;
-    for (int i = 0; i < 5; ++i) {
-        f.scene.key(Qt::Key_Tab);
-        QQuickItem* focused = f.scene.window().activeFocusItem();
-        QVERIFY2(isInside(focused, dialog), qPrintable(accessibleName(focused)));
-        visited << accessibleName(focused);
-    }
+    const QStringList visited = tabWithin(f.scene, dialog, 5);
     QCOMPARE(visited, (QStringList{"Delete", "Cancel", "Delete", "Cancel", "Delete"}));
     f.scene.key(Qt::Key_Backtab);
     QCOMPARE(accessibleName(f.scene.window().activeFocusItem()), QStringLiteral("Cancel"));
@@ -180,14 +185,9 @@ void TestKeyboardFocus::pickerKeepsTheFocusAndEscapeCloses()
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
     QQuickItem* picker = f.scene.find(QStringLiteral("projectPicker"));
     QVERIFY(picker);
-    QStringList visited;
-    for (int i = 0; i < 6; ++i) {
-        f.scene.key(Qt::Key_Tab);
-        QQuickItem* focused = f.scene.window().activeFocusItem();
-        QVERIFY2(isInside(focused, picker), qPrintable(accessibleName(focused)));
-        visited << accessibleName(focused);
-    }
-    QVERIFY2(visited.contains(QStringLiteral("Close")) && visited.contains(QStringLiteral("Website")),
+    const QStringList visited = tabWithin(f.scene, picker, 6);
+    QVERIFY2(!visited.contains(QStringLiteral("outside")) && visited.contains(QStringLiteral("Close")) &&
+                 visited.contains(QStringLiteral("Website")),
              qPrintable(visited.join(u'|')));
     f.scene.save(QStringLiteral("picker_keyboard_focus"));
     f.scene.key(Qt::Key_Escape);
