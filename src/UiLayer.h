@@ -5,6 +5,7 @@
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
+#include "ui/core/MidnightWatch.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
@@ -67,6 +68,7 @@ private:
     DataAccess m_queries;
     AuthStateStore m_auth;
     TimeEntriesStore m_entries;
+    MidnightWatch m_midnight;
     ProjectsStore m_projects;
     SettingsStore m_settings;
     TraySessionSync m_traySession;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -49,7 +50,8 @@ QPoint fromDevicePixels(const QPoint& point)
 
 PopoverWindow::PopoverWindow(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
 {
-    m_view.setTitle(QStringLiteral("Velmora"));
+    m_view.setTitle(QStringLiteral("Velmora Time Tracker"));
+    m_view.setIcon(QIcon(QStringLiteral(":/velmora/host/icons/velmora.svg")));
     m_view.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_view.setMinimumSize(size);
     m_view.setMaximumSize(size);

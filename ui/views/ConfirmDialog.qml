@@ -15,10 +15,7 @@ DialogFrame {
     objectName: "confirmDialog"
     onOutsideClicked: close()
     onOpenChanged: if (open) cancelButton.forceActiveFocus()
-    Keys.onEscapePressed: event => {
-        event.accepted = true
-        dialog.close()
-    }
+    onEscapePressed: close()
 
     Column {
         width: parent.width

@@ -144,6 +144,11 @@ Item {
                 }
                 background: Rectangle {
                     color: addProject.hovered ? Tokens.hoverRow : "transparent"
+
+                    FocusRing {
+                        shown: addProject.visualFocus
+                        inset: true
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor

@@ -103,6 +103,11 @@ Rectangle {
                 background: Rectangle {
                     radius: width / 2
                     color: Tokens.avatarFill
+
+                    FocusRing {
+                        shown: avatar.visualFocus
+                        cornerRadius: avatar.width / 2
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
@@ -132,13 +137,17 @@ Rectangle {
             height: screen.height - y
             clip: true
 
+            readonly property bool loading: rules.loading(screen.entries.isLoading, screen.entries.hasEntries,
+                                                          screen.entries.weekAnswered)
+
             Spinner {
+                objectName: "contentSpinner"
                 anchors.centerIn: parent
-                visible: screen.entries.isLoading && !screen.entries.hasEntries
+                visible: content.loading
             }
             DayView {
                 anchors.fill: parent
-                visible: !(screen.entries.isLoading && !screen.entries.hasEntries)
+                visible: !content.loading
                 entries: screen.entries
                 projects: screen.projects
                 settings: screen.settings
