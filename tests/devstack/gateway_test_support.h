@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
+#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -50,6 +52,19 @@ std::optional<StandinEnvironment> standinEnvironment();
                   "taken?)");                                                                                \
         }                                                                                                    \
     } while (false)
+
+// Stand-in processes of a test's own, over the running stand-in's database on a port of their own: for
+// what only a start-up decides, and for requests that could bring a stand-in down for other tests.
+quint16 freePort();
+// The running stand-in's configuration (from VELMORA_STANDIN_DATA); empty when it cannot be read.
+QString runningStandinConfiguration();
+// Writes `base` with some settings changed to `path`; returns `path`.
+QString writeStandinConfiguration(const QString& base, const QMap<QString, QString>& changes,
+                                  const QString& path);
+// Starts the stand-in and waits until it answers on `port`; null when it does not. Its log goes to
+// `logFile`, or with the test's own when that is empty.
+std::unique_ptr<QProcess> startStandin(const QString& executable, const QString& configPath, quint16 port,
+                                       const QByteArray& key, const QString& logFile = {});
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
