@@ -40,6 +40,7 @@ class TestGatewayHostile : public QObject {
 
 private:
     std::optional<StandinEnvironment> m_environment = standinEnvironment();
+    QString m_conf; // the running stand-in's configuration
     QTemporaryDir m_dir;
     quint16 m_port = 0;
     std::unique_ptr<QProcess> m_standin;
@@ -66,12 +67,23 @@ private slots:
     void initTestCase()
     {
         VELMORA_REQUIRE_STANDIN(m_environment);
-        const QString conf = runningStandinConfiguration();
-        if (conf.isEmpty())
+        m_conf = runningStandinConfiguration();
+        if (m_conf.isEmpty())
             QSKIP("VELMORA_STANDIN_DATA does not lead to a readable standin.conf");
+    }
+
+    // A request that brought the instance down fails its own case; the next case gets a new instance.
+    void init()
+    {
+        if (m_standin && health().status == 200)
+            return;
+        if (m_standin) {
+            m_standin->kill();
+            m_standin->waitForFinished();
+        }
         m_port = freePort();
         m_standin = startStandin(QStringLiteral(VELMORA_STANDIN_EXECUTABLE),
-                                 writeStandinConfiguration(conf, {{"listen_port", QString::number(m_port)}},
+                                 writeStandinConfiguration(m_conf, {{"listen_port", QString::number(m_port)}},
                                                            m_dir.filePath("standin.conf")),
                                  m_port, m_environment->key, logPath());
         QVERIFY(m_standin);
@@ -141,8 +153,6 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, code);
-        QVERIFY(m_standin);
-
         const RawAnswer answer = exchangeOnce(m_port, request(method, target, body), 10s);
         QCOMPARE(answer.status, status);
         QJsonParseError parse{};
@@ -156,13 +166,11 @@ private slots:
             QCOMPARE(error.value("error_code").toString(), code);
         }
         QCOMPARE(health().status, 200);
-        QCOMPARE(m_standin->state(), QProcess::Running);
     }
 
     // A "%0A" in a path must not start a line of the log that looks like one of the stand-in's own.
     void pathsCannotForgeLogLines()
     {
-        QVERIFY(m_standin);
         const RawAnswer answer = exchangeOnce(
             m_port, request("GET", "/auth/v1/nowhere%0Avelmora-standin:%20GET%20/forged%20200%5Cx0A"), 5s);
         QCOMPARE(answer.status, 404);
@@ -180,7 +188,6 @@ private slots:
     // from being answered; a request trickled in is cut off at its deadline.
     void slowAndIdleClientsDoNotStarveOthers()
     {
-        QVERIFY(m_standin);
         constexpr int slowCount = 8;
         constexpr int idleCount = 8;
         const QByteArray trickled = request("GET", "/auth/v1/health");
@@ -249,10 +256,25 @@ private slots:
             QVERIFY2(after < 20s, "a request trickled in byte by byte was never cut off");
     }
 
+    // The kernel's own account of the listening socket: room for a burst of new connections, where a
+    // backlog of 5 makes clients wait a second for their SYN to be sent again.
+    void listensWithRoomForABurst()
+    {
+        QProcess ss;
+        ss.start(QStringLiteral("ss"), {"-ltnH", QStringLiteral("sport = :%1").arg(m_port)});
+        if (!ss.waitForStarted())
+            QSKIP("ss (iproute2) is not installed");
+        QVERIFY(ss.waitForFinished(5000));
+        // "LISTEN 0 1024 127.0.0.1:port 0.0.0.0:*": the third column is the backlog.
+        const QByteArray line = ss.readAllStandardOutput().simplified();
+        const QList<QByteArray> fields = line.split(' ');
+        QVERIFY2(fields.size() >= 3, line.constData());
+        QVERIFY2(fields[2].toInt() >= 128, line.constData());
+    }
+
     // 2,000 requests, 50 at a time, each on a connection of its own: none refused or reset.
     void burstOfConnectionsIsServedWithoutResets()
     {
-        QVERIFY(m_standin);
         constexpr int clients = 50;
         constexpr int requestsEach = 40;
         const QByteArray ask = request("GET", "/auth/v1/health");
@@ -276,24 +298,24 @@ private slots:
         const double total = milliseconds(Clock::now() - started);
 
         std::vector<double> all;
-        QList<int> failed;
+        QMap<int, int> failed; // how often each errno or status came
         for (int client = 0; client < clients; ++client) {
             all.insert(all.end(), latencies[client].begin(), latencies[client].end());
-            failed << failures[client];
+            for (const int failure : failures[client])
+                ++failed[failure];
         }
         std::sort(all.begin(), all.end());
         const auto at = [&all](double share) {
             return all[static_cast<std::size_t>(share * (all.size() - 1))];
         };
-        qInfo("%zu requests, %d at a time, in %.0f ms: p50 %.1f ms, p99 %.1f ms, max %.1f ms; %lld failed",
+        QStringList failedText;
+        for (auto it = failed.begin(); it != failed.end(); ++it)
+            failedText << QStringLiteral("%1 times %2").arg(it.value()).arg(it.key());
+        qInfo("%zu requests, %d at a time, in %.0f ms: p50 %.1f ms, p99 %.1f ms, max %.1f ms; failed (errno "
+              "or status): %s",
               all.size(), clients, total, at(0.5), at(0.99), all.back(),
-              static_cast<long long>(failed.size()));
-        QVERIFY2(failed.isEmpty(), qPrintable(QStringLiteral("failures (errno or status): %1").arg([&failed] {
-                     QStringList list;
-                     for (const int failure : failed)
-                         list << QString::number(failure);
-                     return list.join(' ');
-                 }())));
+              failed.isEmpty() ? "none" : qPrintable(failedText.join(", ")));
+        QVERIFY2(failed.isEmpty(), "connections were refused or reset, or requests went unanswered");
         QCOMPARE(health().status, 200);
     }
 };
