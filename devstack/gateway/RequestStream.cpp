@@ -90,8 +90,11 @@ ssize_t RequestStream::read(char* data, size_t size)
     if (begin_ == end_) {
         if (!waitUntil(POLLIN, readLimit()))
             return -1;
-        if (size >= buffer_.size())
-            return recv(socket_, data, size, 0);
+        if (size >= buffer_.size()) {
+            const ssize_t received = recv(socket_, data, size, 0);
+            consumed_ += received > 0 ? static_cast<std::size_t>(received) : 0;
+            return received;
+        }
         const ssize_t received = recv(socket_, buffer_.data(), buffer_.size(), 0);
         if (received <= 0)
             return received;
@@ -101,7 +104,20 @@ ssize_t RequestStream::read(char* data, size_t size)
     const std::size_t count = std::min(size, end_ - begin_);
     std::memcpy(data, buffer_.data() + begin_, count);
     begin_ += count;
+    consumed_ += count;
     return static_cast<ssize_t>(count);
+}
+
+bool RequestStream::skip(std::size_t count)
+{
+    std::array<char, 4096> scratch{};
+    while (count > 0) {
+        const ssize_t received = read(scratch.data(), std::min(count, scratch.size()));
+        if (received <= 0)
+            return false;
+        count -= static_cast<std::size_t>(received);
+    }
+    return true;
 }
 
 ssize_t RequestStream::write(const char* data, size_t size)

@@ -24,6 +24,10 @@ public:
     void startRequest(Clock::time_point deadline);
     // Whether a wait for the client ran out (or the server stopped): the connection is not worth keeping.
     bool timedOut() const { return timedOut_; }
+    // Bytes handed out by read() so far.
+    std::size_t consumed() const { return consumed_; }
+    // Reads `count` bytes and drops them; false when they do not come in time.
+    bool skip(std::size_t count);
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -45,6 +49,7 @@ private:
     std::array<char, 4096> buffer_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
+    std::size_t consumed_ = 0;
 };
 
 } // namespace velmora::standin
