@@ -1,5 +1,7 @@
 #include "devstack/gateway/WorkerPool.h"
 
+#include <system_error>
+
 namespace velmora::standin {
 
 WorkerPool::WorkerPool(std::size_t maxWorkers) : maxWorkers_(maxWorkers) {}
@@ -15,8 +17,13 @@ void WorkerPool::enqueue(std::function<void()> job)
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
         // A woken worker counts as idle until it takes its job, so compare with every queued job.
-        if (!stopping_ && jobs_.size() > idleWorkers_ && workers_.size() < maxWorkers_)
-            workers_.emplace_back([this] { work(); });
+        if (!stopping_ && jobs_.size() > idleWorkers_ && workers_.size() < maxWorkers_) {
+            try {
+                workers_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Out of threads: the job waits for a worker that is there or a later one.
+            }
+        }
     }
     wake_.notify_one();
 }

@@ -41,6 +41,15 @@ std::optional<StandinEnvironment> standinEnvironment();
         }                                                                                                    \
     } while (false)
 
+// For a stand-in of the test's own: the running stand-in, and its configuration read into `conf`.
+#define VELMORA_REQUIRE_STANDIN_CONFIGURATION(environment, conf)                                             \
+    do {                                                                                                     \
+        VELMORA_REQUIRE_STANDIN(environment);                                                                \
+        (conf) = velmora::testing::runningStandinConfiguration();                                            \
+        if ((conf).isEmpty())                                                                                \
+            QSKIP("VELMORA_STANDIN_DATA does not lead to a readable standin.conf");                          \
+    } while (false)
+
 // The real program is built to look for the stand-in at one address: tests of the program need it there.
 #define VELMORA_REQUIRE_STANDIN_AT(environment, address)                                                     \
     do {                                                                                                     \

@@ -64,13 +64,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        VELMORA_REQUIRE_STANDIN(m_environment);
-        m_conf = runningStandinConfiguration();
-        if (m_conf.isEmpty())
-            QSKIP("VELMORA_STANDIN_DATA does not lead to a readable standin.conf");
-    }
+    void initTestCase() { VELMORA_REQUIRE_STANDIN_CONFIGURATION(m_environment, m_conf); }
 
     // A request that brought the instance down fails its own case; the next case gets a new instance.
     void init()
