@@ -18,6 +18,8 @@ packages=(
   dbus dbus-bin gnome-keyring libsecret-tools xvfb xauth postgresql-15 openssl curl
   # the end-to-end journeys: the accessibility bus and the X server's test input
   at-spi2-core xdotool
+  # the Debian package: its dependencies computed, its entries, metainfo and icons checked
+  dpkg-dev file desktop-file-utils appstream hicolor-icon-theme
 )
 
 missing=()

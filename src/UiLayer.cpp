@@ -5,15 +5,18 @@
 namespace velmora {
 
 UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backend, bool popoverVisible)
-    : m_host(host), m_authApi(QUrl(backend.projectUrl), backend.publishableKey, clock), m_keychain(host),
+    : m_host(host),
+      // Built first: it refuses bad settings before the session manager has started to read the keychain.
+      m_rest(RestSettings{backend.projectUrl, backend.publishableKey}, m_network, clock,
+             [this] { return accessToken(); }),
+      m_authApi(QUrl(backend.projectUrl), backend.publishableKey, clock), m_keychain(host),
       m_sessions(m_authApi, m_keychain, clock, QUrl(backend.projectUrl), popoverVisible),
-      m_authUsers(m_sessions), m_rest(RestSettings{backend.projectUrl, backend.publishableKey}, m_network,
-                                      clock, m_sessions.tokenSource()),
-      m_queries(m_rest, m_authUsers), m_auth(m_sessions, m_queries, host),
+      m_authUsers(m_sessions), m_queries(m_rest, m_authUsers), m_auth(m_sessions, m_queries, host),
       m_entries(
           m_queries, [this] { return signedInUserId(); }, clock),
-      m_projects(m_queries), m_settings(m_queries), m_traySession(
-                                                        m_auth, [this] { return m_auth.logout(); }, host),
+      m_midnight(clock, [this] { m_entries.followToday(); }), m_projects(m_queries), m_settings(m_queries),
+      m_traySession(
+          m_auth, [this] { return m_auth.logout(); }, host),
       m_authFacade(m_auth), m_entriesFacade(m_entries, m_projects), m_projectsFacade(m_projects),
       m_settingsFacade(m_settings), m_day(m_entries, m_projects, m_settings, clock),
       m_poll(
@@ -27,6 +30,8 @@ UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backen
     m_authSubscription = m_auth.subscribe(
         [this](const AuthState& next, const AuthState& previous) { onAuthChanged(next, previous); });
     m_preferences.watch(QDBusConnection::sessionBus());
+    QObject::connect(&m_networkReturn, &NetworkReturnWatch::cameBack, &m_networkReturn,
+                     [this] { auto checking = m_auth.recheck(); });
 }
 
 UiLayer::~UiLayer()
@@ -39,6 +44,14 @@ UiLayer::~UiLayer()
 void UiLayer::setPopoverVisible(bool visible)
 {
     m_sessions.setVisible(visible);
+    if (visible) {
+        auto checking = m_auth.recheck(); // never fails
+    }
+}
+
+QCoro::Task<std::optional<QString>> UiLayer::accessToken()
+{
+    return m_sessions.tokenSource()();
 }
 
 QVariantMap UiLayer::rootProperties()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "src/NetworkReturnWatch.h"
 #include "src/host/HostCommands.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
+#include "ui/core/MidnightWatch.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
@@ -34,9 +36,10 @@ struct BackendSettings {
     QString publishableKey;
 };
 
-// Everything the popover's UI runs on, created in start-up order: the sign-in layer first (it refuses to
-// start without usable cryptography), then the auth state store, the time-entries, projects and settings
-// stores, the tray synchronisers and the objects the views bind to. Lives as long as the program.
+// Everything the popover's UI runs on, created in start-up order: first the backend client, which refuses bad
+// settings before anything has started; then the sign-in layer (it refuses to start without usable
+// cryptography), the auth state store, the time-entries, projects and settings stores, the tray synchronisers
+// and the objects the views bind to. Lives as long as the program.
 class UiLayer {
 public:
     UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backend, bool popoverVisible);
@@ -44,25 +47,28 @@ public:
     UiLayer& operator=(const UiLayer&) = delete;
     ~UiLayer();
 
-    // The popover's visibility drives the session's automatic refresh.
+    // The popover's visibility drives the session's automatic refresh; opening it also checks again a
+    // sign-in whose access could not be checked.
     void setPopoverVisible(bool visible);
     // The root view's initial properties.
     QVariantMap rootProperties();
 
 private:
     std::optional<QString> signedInUserId() const;
+    QCoro::Task<std::optional<QString>> accessToken();
     void onAuthChanged(const AuthState& next, const AuthState& previous);
 
     HostCommands& m_host;
     QNetworkAccessManager m_network;
+    RestClient m_rest;
     AuthApi m_authApi;
     KeychainStorage m_keychain;
     SessionManager m_sessions;
     SessionUserSource m_authUsers;
-    RestClient m_rest;
     DataAccess m_queries;
     AuthStateStore m_auth;
     TimeEntriesStore m_entries;
+    MidnightWatch m_midnight;
     ProjectsStore m_projects;
     SettingsStore m_settings;
     TraySessionSync m_traySession;
@@ -77,6 +83,7 @@ private:
     DayViewModel m_day;
     PollController m_poll;
     DesktopPreferences m_preferences;
+    NetworkReturnWatch m_networkReturn;
 };
 
 } // namespace velmora

@@ -2,12 +2,16 @@
 
 #include "src/UiLayer.h"
 #include "src/auth_listener/AuthCodeListener.h"
+#include "src/host/ApplicationInstance.h"
 #include "src/host/Diagnostics.h"
 #include "src/host/ExitRequests.h"
 #include "src/host/HostBridge.h"
 #include "src/host/HostConfiguration.h"
 #include "src/host/HostEvents.h"
+#include "src/host/LaterStartRequests.h"
 #include "src/host/PopoverWindow.h"
+#include "src/host/StartHandOver.h"
+#include "src/host/StartOptions.h"
 #include "src/host/TrayIconFactory.h"
 #include "src/host/TrayMenuActions.h"
 #include "src/host/TrayState.h"
@@ -35,6 +39,11 @@ int main(int argc, char* argv[])
 {
     routeQtMessagesToDiagnostics();
     const HostConfiguration configuration;
+    const auto commandLine = readCommandLine(commandLineArguments(argc, argv), configuration.version);
+    if (const auto* answered = std::get_if<CommandLineAnswer>(&commandLine))
+        return printCommandLineAnswer(*answered);
+    const StartOptions& options = std::get<StartOptions>(commandLine);
+
     QApplication::setApplicationName(configuration.productName);
     QApplication::setApplicationVersion(configuration.version);
     QApplication::setOrganizationDomain(QStringLiteral("corvanta.com"));
@@ -46,6 +55,11 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     // Hiding the popover must not end the program: only an exit request does.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One Velmora per session: decided before anything takes a port, the keychain or the tray.
+    ApplicationInstance instance(QDBusConnection::sessionBus(), configuration.applicationId);
+    if (const std::optional<int> finished = runOnceOrHandOver(instance, options))
+        return *finished;
 
     try {
         ExitRequests exitRequests;
@@ -59,13 +73,17 @@ int main(int argc, char* argv[])
 
         TrayMenu menu(velmoraTrayMenuItems());
         const std::unique_ptr<TrayIcon> trayIcon =
-            createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"));
+            createTrayIcon(QDBusConnection::sessionBus(), menu, QStringLiteral("Velmora Time Tracker"),
+                           popover, options.atLogin);
         const TrayState trayState{trayIcon.get(), TrayMenuItemHandle(menu, QStringLiteral("sign-out"))};
         TrayMenuActions menuActions(menu, trayState, popover, hostEvents, QUrl(configuration.webAppUrl),
                                     openInBrowser);
         popover.attachFocusLossHandler();
         QObject::connect(trayIcon.get(), &TrayIcon::activated, &popover,
                          [&popover, &trayState](QPoint point) { popover.toggle(*trayState.tray, point); });
+        const LaterStartRequests laterStarts(instance, popover, trayState);
+        if (options.request == StartRequest::Toggle)
+            popover.showAtPointer(*trayState.tray);
 
         // From here on a failure is painted into the popover: the tray works, so the user sees it and can
         // quit.

@@ -3,6 +3,7 @@
 #include "devstack/gateway/AuthErrors.h"
 #include "devstack/gateway/Crypto.h"
 #include "devstack/gateway/HttpHelpers.h"
+#include "devstack/gateway/JsonBody.h"
 #include "devstack/gateway/Jwt.h"
 #include "devstack/gateway/UserJson.h"
 
@@ -73,7 +74,7 @@ int AuthService::refreshReuseInterval(const httplib::Request& request) const
 void AuthService::token(const httplib::Request& request, httplib::Response& response)
 {
     const std::string grantType = request.get_param_value("grant_type");
-    const auto body = nlohmann::json::parse(request.body, nullptr, false);
+    const auto body = parseJsonBody(request.body);
     if (!body.is_object()) {
         sendAuthError(request, response, 400, "validation_failed", "Request body must be a JSON object");
         return;

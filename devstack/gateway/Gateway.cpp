@@ -2,8 +2,8 @@
 
 #include "devstack/gateway/Crypto.h"
 #include "devstack/gateway/HttpHelpers.h"
-
-#include <sys/socket.h>
+#include "devstack/gateway/JsonBody.h"
+#include "devstack/gateway/LogText.h"
 
 #include <iostream>
 
@@ -11,6 +11,8 @@ namespace velmora::standin {
 namespace {
 
 constexpr std::size_t connectionCount = 6;
+// Room for bursts of new connections from parallel test runs; the kernel caps it at somaxconn.
+constexpr int listenBacklog = 1024;
 
 // Pages the browser opens cannot carry the API key.
 bool isBrowserFacing(const httplib::Request& request)
@@ -35,15 +37,6 @@ Gateway::Gateway(Config config)
 {
     // Requests are small JSON bodies and forms; anything larger is refused before it is read.
     server_.set_payload_max_length(1024 * 1024);
-    // Headers and body go out in separate writes; without this each answer waits for a delayed ACK.
-    server_.set_tcp_nodelay(true);
-    // The library's default adds SO_REUSEPORT, which lets a second stand-in of the same user bind the
-    // same port and take half of the first one's connections. Only skip TIME_WAIT, so that a taken port
-    // fails the start.
-    server_.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     addRoutes();
     if (config_.testMode)
         addTestControls();
@@ -59,7 +52,7 @@ Gateway::Gateway(Config config)
                 what = exception.what();
             } catch (...) {
             }
-            std::cerr << "velmora-standin: request failed: " << what << std::endl;
+            std::cerr << "velmora-standin: request failed: " << logText(what) << std::endl;
             sendJson(response, 500,
                      nlohmann::ordered_json{{"code", "PGRST000"},
                                             {"message", "internal error of the stand-in"},
@@ -68,8 +61,8 @@ Gateway::Gateway(Config config)
         });
     // Paths only: queries and bodies can hold codes and tokens.
     server_.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        std::cerr << "velmora-standin: " << request.method << ' ' << request.path << ' ' << response.status
-                  << std::endl;
+        std::cerr << "velmora-standin: " << logText(request.method) << ' ' << logText(request.path) << ' '
+                  << response.status << std::endl;
     });
 }
 
@@ -129,7 +122,7 @@ void Gateway::addTestControls()
 {
     server_.Post("/__standin/faults", [this](const httplib::Request& request, httplib::Response& response) {
         try {
-            faults_.add(faultRuleFromJson(nlohmann::json::parse(request.body)));
+            faults_.add(faultRuleFromJson(parseJsonBody(request.body)));
             response.status = 201;
         } catch (const std::exception& error) {
             sendJson(response, 400, nlohmann::ordered_json{{"message", error.what()}});
@@ -143,7 +136,9 @@ void Gateway::addTestControls()
     // per-request X-Standin-Access-Token-Ttl and X-Standin-Refresh-Reuse-Interval headers.
     server_.Post("/__standin/settings", [this](const httplib::Request& request, httplib::Response& response) {
         try {
-            const auto settings = nlohmann::json::parse(request.body);
+            const auto settings = parseJsonBody(request.body);
+            if (!settings.is_object())
+                throw std::invalid_argument("the settings are a JSON object");
             if (settings.contains("access_token_ttl"))
                 settings_.setAccessTokenTtl(settings["access_token_ttl"].get<int>());
             if (settings.contains("refresh_reuse_interval"))
@@ -159,12 +154,13 @@ void Gateway::addTestControls()
 
 bool Gateway::listen()
 {
-    if (!server_.bind_to_port("127.0.0.1", config_.listenPort))
+    auto socket = ListeningSocket::open(config_.listenPort, listenBacklog);
+    if (!socket)
         return false;
     // devstack/devstack waits for this line: it tells that this process, not another, holds the port.
     std::cerr << "velmora-standin: listening on http://127.0.0.1:" << config_.listenPort
               << (config_.testMode ? " (test mode)" : "") << std::endl;
-    return server_.listen_after_bind();
+    return server_.serve(std::move(*socket));
 }
 
 void Gateway::stop()

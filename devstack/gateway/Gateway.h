@@ -4,6 +4,7 @@
 #include "devstack/gateway/Config.h"
 #include "devstack/gateway/Database.h"
 #include "devstack/gateway/FaultInjector.h"
+#include "devstack/gateway/HttpServer.h"
 #include "devstack/gateway/LiveSettings.h"
 #include "devstack/gateway/RestService.h"
 #include "devstack/gateway/SignInFlow.h"
@@ -45,7 +46,7 @@ private:
     SignInFlow signIn_;
     RestService rest_;
     FaultInjector faults_;
-    httplib::Server server_;
+    HttpServer server_;
 };
 
 } // namespace velmora::standin

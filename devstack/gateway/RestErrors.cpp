@@ -1,5 +1,7 @@
 #include "devstack/gateway/RestErrors.h"
 
+#include "devstack/gateway/HttpHelpers.h"
+
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -49,7 +51,7 @@ void sendRestError(httplib::Response& response, const RestError& error)
         error.details ? nlohmann::ordered_json(*error.details) : nlohmann::ordered_json(nullptr);
     body["hint"] = error.hint ? nlohmann::ordered_json(*error.hint) : nlohmann::ordered_json(nullptr);
     response.status = error.status;
-    response.set_content(body.dump(), "application/json; charset=utf-8");
+    response.set_content(jsonText(body), "application/json; charset=utf-8");
 }
 
 } // namespace velmora::standin

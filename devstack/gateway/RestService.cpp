@@ -2,6 +2,7 @@
 
 #include "devstack/gateway/Crypto.h"
 #include "devstack/gateway/HttpHelpers.h"
+#include "devstack/gateway/JsonBody.h"
 #include "devstack/gateway/Jwt.h"
 #include "devstack/gateway/RestErrors.h"
 #include "devstack/gateway/SqlBuilder.h"
@@ -55,8 +56,12 @@ RestError notOneRow(long long rows)
 
 nlohmann::json parseBody(const httplib::Request& request)
 {
-    const auto body =
-        nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body, nullptr, false);
+    if (nestsDeeperThan(request.body, maxJsonNesting))
+        throw RestFailure(
+            {400, "PGRST102", "Empty or invalid json",
+             "The body nests arrays and objects deeper than " + std::to_string(maxJsonNesting) + " levels.",
+             std::nullopt});
+    const auto body = parseJsonBody(request.body.empty() ? std::string("{}") : request.body);
     if (!body.is_object())
         throw RestFailure({400, "PGRST102", "Empty or invalid json", std::nullopt, std::nullopt});
     return body;

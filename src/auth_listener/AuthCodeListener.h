@@ -1,5 +1,7 @@
 #pragma once
 
+#include "src/host/SignInRedirect.h"
+
 #include <QString>
 #include <QThreadPool>
 
@@ -15,7 +17,7 @@ namespace velmora {
 // Defined outside the class only because a nested struct with member initialisers cannot be a default
 // argument of its enclosing class's constructor; use it as AuthCodeListener::Options.
 struct AuthCodeListenerOptions {
-    quint16 port = 14180;
+    quint16 port = kSignInCallbackPort;
     std::chrono::milliseconds deadline{300000};
     std::chrono::milliseconds pollInterval{100};
     std::chrono::milliseconds receiveTimeout{5000};

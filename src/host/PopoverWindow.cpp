@@ -4,8 +4,11 @@
 #include "PopoverPlacement.h"
 #include "X11WindowHints.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -47,7 +50,8 @@ QPoint fromDevicePixels(const QPoint& point)
 
 PopoverWindow::PopoverWindow(const Clock& clock, QObject* parent) : QObject(parent), m_clock(clock)
 {
-    m_view.setTitle(QStringLiteral("Velmora"));
+    m_view.setTitle(QStringLiteral("Velmora Time Tracker"));
+    m_view.setIcon(QIcon(QStringLiteral(":/velmora/host/icons/velmora.svg")));
     m_view.setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     m_view.setMinimumSize(size);
     m_view.setMaximumSize(size);
@@ -103,6 +107,13 @@ void PopoverWindow::paintStartupFailure(const QString& message)
 
 void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
 {
+    if (m_taskbarWindow) {
+        if (m_view.isVisible() && m_view.windowState() != Qt::WindowMinimized)
+            m_view.hide();
+        else
+            showAndFocus();
+        return;
+    }
     // Kept for showing the popover later from the menu, where no click point comes along.
     m_lastClickPoint = clickPoint.isNull() ? QCursor::pos() : fromDevicePixels(clickPoint);
     if (m_view.isVisible()) {
@@ -117,9 +128,17 @@ void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
     showPopover(tray);
 }
 
+void PopoverWindow::showAtPointer(const TrayIcon& tray)
+{
+    m_lastClickPoint = QCursor::pos();
+    showPopover(tray);
+}
+
 void PopoverWindow::showPopover(const TrayIcon& tray)
 {
-    placeUnder(tray);
+    // A window in the taskbar stays where the window manager put it.
+    if (!m_taskbarWindow)
+        placeUnder(tray);
     showAndFocus();
 }
 
@@ -138,8 +157,12 @@ void PopoverWindow::placeUnder(const TrayIcon& tray)
 void PopoverWindow::showAndFocus()
 {
     m_hiddenByFocusLossAtMs.reset();
-    keepOutOfTaskbarAndPager(m_view);
-    m_view.show();
+    if (m_taskbarWindow) {
+        m_view.showNormal();
+    } else {
+        keepOutOfTaskbarAndPager(m_view);
+        m_view.show();
+    }
     m_view.raise();
     m_view.requestActivate();
 }
@@ -155,10 +178,39 @@ void PopoverWindow::showAndFocusWithoutMoving()
 
 void PopoverWindow::onActiveChanged()
 {
-    if (m_view.isActive() || !m_view.isVisible())
+    if (m_taskbarWindow || m_view.isActive() || !m_view.isVisible())
         return;
     m_hiddenByFocusLossAtMs = m_clock.monotonicMs();
     m_view.hide();
+}
+
+void PopoverWindow::becomeTaskbarWindow(bool minimised)
+{
+    m_taskbarWindow = true;
+    m_view.setFlags(Qt::Window);
+    m_view.installEventFilter(this);
+    if (minimised)
+        m_view.showMinimized();
+    else
+        showAndFocus();
+}
+
+bool PopoverWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != &m_view)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Close) {
+        // Closing would end the window for good; the program lives on, and a later start shows it again.
+        event->ignore();
+        m_view.hide();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+        QCoreApplication::quit();
+        return true;
+    }
+    return false;
 }
 
 } // namespace velmora

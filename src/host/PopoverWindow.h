@@ -39,10 +39,21 @@ public:
 
     // A left click on the icon: hides a visible popover, else shows it under the icon.
     void toggle(const TrayIcon& tray, QPoint clickPoint);
+    // Shows the popover as a click on the icon at the pointer would.
+    void showAtPointer(const TrayIcon& tray);
     // Places the popover under the icon, shows it and gives it focus.
     void showPopover(const TrayIcon& tray);
     // Shows and focuses the popover where it is; may be called from any thread.
     void showAndFocusWithoutMoving();
+
+    // For desktops without any tray: from now on the popover is a small ordinary window in the taskbar, shown
+    // at once (minimised when `minimised`). Losing focus no longer hides it, closing it only hides it, and
+    // Ctrl+Q quits the program. Showing it restores it where the window manager keeps it.
+    void becomeTaskbarWindow(bool minimised);
+    bool isTaskbarWindow() const { return m_taskbarWindow; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeUnder(const TrayIcon& tray);
@@ -53,6 +64,7 @@ private:
     QQuickView m_view;
     bool m_mounted = false;
     bool m_failurePainted = false;
+    bool m_taskbarWindow = false;
     // Where the icon was last clicked, in window coordinates: the panel's point, else the cursor's.
     std::optional<QPoint> m_lastClickPoint;
     // When focus loss last hid the popover.

@@ -24,7 +24,7 @@ QString folderTemplate()
     return base + QStringLiteral("/velmora-tray-XXXXXX");
 }
 
-void copyGlyph(const QString& folder)
+void copyGlyph(const QString& folder, const QString& iconName)
 {
     QFile glyph(glyphResource);
     if (!glyph.open(QIODevice::ReadOnly))
@@ -33,7 +33,7 @@ void copyGlyph(const QString& folder)
     // Directly in the theme path and where theme lookups search, as panels differ.
     for (const QString& dir : {folder, folder + QStringLiteral("/hicolor/scalable/apps")}) {
         QDir().mkpath(dir);
-        QFile out(dir + QStringLiteral("/velmora-symbolic.svg"));
+        QFile out(dir + QLatin1Char('/') + iconName + QStringLiteral(".svg"));
         if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size())
             throw std::runtime_error("could not write the tray glyph to " + out.fileName().toStdString() +
                                      ": " + out.errorString().toStdString());
@@ -63,12 +63,25 @@ DBusImage renderTrayGlyph(int size)
     return result;
 }
 
-TrayIconArtwork::TrayIconArtwork() : m_folder(folderTemplate()), m_pixmap(renderTrayGlyph(106))
+bool installedThemeHasIcon(const QString& name)
 {
-    if (!m_folder.isValid())
+    for (const char* folder : {"symbolic", "scalable"}) {
+        const QString path = QStringLiteral("icons/hicolor/%1/apps/%2.svg").arg(QLatin1String(folder), name);
+        if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, path).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+TrayIconArtwork::TrayIconArtwork() : m_pixmap(renderTrayGlyph(106))
+{
+    if (installedThemeHasIcon(iconName()))
+        return;
+    m_folder.emplace(folderTemplate());
+    if (!m_folder->isValid())
         throw std::runtime_error("could not create a folder for the tray glyph: " +
-                                 m_folder.errorString().toStdString());
-    copyGlyph(m_folder.path());
+                                 m_folder->errorString().toStdString());
+    copyGlyph(m_folder->path(), iconName());
 }
 
 } // namespace velmora

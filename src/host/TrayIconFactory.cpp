@@ -1,16 +1,17 @@
 #include "TrayIconFactory.h"
 
+#include "Diagnostics.h"
 #include "StatusNotifierItem.h"
 #include "SystemTrayFallback.h"
+#include "TaskbarWindowTray.h"
 
 #include <QDBusConnectionInterface>
 #include <QSystemTrayIcon>
 
-#include <stdexcept>
-
 namespace velmora {
 
-std::unique_ptr<TrayIcon> createTrayIcon(QDBusConnection sessionBus, TrayMenu& menu, const QString& toolTip)
+std::unique_ptr<TrayIcon> createTrayIcon(QDBusConnection sessionBus, TrayMenu& menu, const QString& toolTip,
+                                         PopoverWindow& popover, bool startedAtLogin)
 {
     const bool hasWatcher = sessionBus.isConnected() && sessionBus.interface() &&
                             sessionBus.interface()
@@ -18,10 +19,13 @@ std::unique_ptr<TrayIcon> createTrayIcon(QDBusConnection sessionBus, TrayMenu& m
                                 .value();
     if (hasWatcher)
         return std::make_unique<StatusNotifierItem>(sessionBus, menu, toolTip);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        throw std::runtime_error(
-            "this desktop has no tray: no StatusNotifierWatcher on the session bus and no "
-            "system tray to embed an icon in");
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        writeDiagnostic(
+            QStringLiteral("this desktop has no tray (no StatusNotifierWatcher on the session bus "
+                           "and no system tray to embed an icon in): Velmora is a window in the "
+                           "taskbar instead"));
+        return std::make_unique<TaskbarWindowTray>(popover, startedAtLogin);
+    }
     return std::make_unique<SystemTrayFallback>(menu, toolTip);
 }
 

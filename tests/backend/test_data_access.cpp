@@ -378,6 +378,7 @@ private slots:
         QTRY_VERIFY(outcome.done());
         QVERIFY(!outcome.state().failure);
         QCOMPARE(outcome.value().user, std::nullopt);
+        QVERIFY(outcome.value().couldNotCheck);
         QVERIFY(fixture.peer.requests().isEmpty());
     }
 
@@ -484,20 +485,26 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("tableRead");
         QTest::addColumn<std::optional<User>>("user");
-        QTest::addColumn<bool>("unreachable");
+        QTest::addColumn<bool>("couldNotCheck");
 
         const AuthUserLookup signedIn{.userId = QStringLiteral("u-1")};
         const QByteArray row = R"([{"id":"u-1","name":"Ada","email":"ada@example.com"}])";
         QTest::newRow("nobody signed in")
             << AuthUserLookup{} << 200 << row << false << std::optional<User>() << false;
-        QTest::newRow("auth service unreachable") << AuthUserLookup{.transportFailure = true} << 200 << row
-                                                  << false << std::optional<User>() << true;
+        QTest::newRow("auth service unreachable")
+            << AuthUserLookup{.couldNotCheck = true} << 200 << row << false << std::optional<User>() << true;
         QTest::newRow("user row") << signedIn << 200 << row << true
                                   << std::optional<User>(User{"u-1", "Ada", "ada@example.com"}) << false;
         QTest::newRow("no user row: no access")
             << signedIn << 200 << QByteArray("[]") << true << std::optional<User>() << false;
-        QTest::newRow("error from the table") << signedIn << 500 << QByteArray(R"({"message":"boom"})")
-                                              << true << std::optional<User>() << false;
+        // Only an answer without a row means no access: a failed read leaves access unknown.
+        QTest::newRow("server error") << signedIn << 500 << QByteArray(R"({"message":"boom"})") << true
+                                      << std::optional<User>() << true;
+        QTest::newRow("proxy error page") << signedIn << 502 << QByteArray("<html>Bad Gateway</html>") << true
+                                          << std::optional<User>() << true;
+        QTest::newRow("unavailable after the retries")
+            << signedIn << 503 << QByteArray(R"({"message":"down"})") << true << std::optional<User>()
+            << true;
         QTest::newRow("table unreachable")
             << signedIn << 0 << QByteArray() << true << std::optional<User>() << true;
     }
@@ -509,12 +516,12 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(bool, tableRead);
         QFETCH(std::optional<User>, user);
-        QFETCH(bool, unreachable);
+        QFETCH(bool, couldNotCheck);
 
         DataAccessFixture fixture(status == 0 ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort())
                                               : QString());
         fixture.authUsers.answer = auth;
-        fixture.peer.enqueue(ScriptedHttpPeer::json(status, body));
+        fixture.peer.setHandler([&](const auto&) { return ScriptedHttpPeer::json(status, body); });
         Outcome<CurrentUserLookup> outcome(fixture.data.currentUser());
         QVERIFY(fixture.finish(outcome));
 
@@ -522,7 +529,7 @@ private slots:
         QCOMPARE(fixture.authUsers.calls, 1);
         QCOMPARE(!fixture.attemptTimes.isEmpty(), tableRead);
         QCOMPARE(outcome.value().user, user);
-        QCOMPARE(outcome.value().backendUnreachable, unreachable);
+        QCOMPARE(outcome.value().couldNotCheck, couldNotCheck);
     }
 };
 

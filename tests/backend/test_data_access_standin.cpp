@@ -84,7 +84,7 @@ private slots:
         const CurrentUserLookup user = session.run(session.data.currentUser());
         QCOMPARE(user.user.value().id, session.userId);
         QCOMPARE(user.user->name, QStringLiteral("Backend Reader"));
-        QVERIFY(!user.backendUnreachable);
+        QVERIFY(!user.couldNotCheck);
         QCOMPARE(session.run(session.data.appSettings()).timeFormat, QStringLiteral("decimal"));
 
         // Other tests may add projects of their own meanwhile: look at the demo organisation's.
@@ -111,7 +111,7 @@ private slots:
         StandinSession session(*m_environment, kVisitorId);
         const CurrentUserLookup user = session.run(session.data.currentUser());
         QVERIFY(!user.user);
-        QVERIFY(!user.backendUnreachable);
+        QVERIFY(!user.couldNotCheck);
     }
 
     void entriesAndTimers()

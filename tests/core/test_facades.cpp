@@ -7,6 +7,7 @@
 #include "ui/core/TimeEntriesFacade.h"
 #include "ui/core/TimeEntriesStore.h"
 
+#include <QColor>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -141,9 +142,10 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::newRow("label parts") << "r[0].projectName + ' / ' + r[0].taskName + ' · ' + r[0].clientName"
                                      << QVariant("Website / Design · Acme");
-        QTest::newRow("client colour when the project has none") << "r[0].color" << QVariant("#ff0000");
-        QTest::newRow("own colour") << "r[1].color" << QVariant("#00ff00");
-        QTest::newRow("blank note needs a note") << "r[0].needsNote && r[0].hasDescription" << QVariant(true);
+        QTest::newRow("client colour when the project has none")
+            << "r[0].color" << QVariant(QColor(0xff, 0, 0));
+        QTest::newRow("own colour") << "r[1].color" << QVariant(QColor(0, 0xff, 0));
+        QTest::newRow("blank note is no note") << "r[0].needsNote && !r[0].hasDescription" << QVariant(true);
         QTest::newRow("note given") << "r[2].needsNote" << QVariant(false);
         QTest::newRow("project without the rule") << "r[1].needsNote" << QVariant(false);
         QTest::newRow("running") << "r[0].running && r[0].timerStartedAt === '" + kStarted + "'"

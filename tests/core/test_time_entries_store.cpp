@@ -604,6 +604,74 @@ private slots:
         QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-03-23", "2026-03-29"}));
     }
 
+    void theSelectionOnTodayFollowsTheDate_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<QString>("move"); // what the user did before midnight
+        QTest::addColumn<QDate>("selected");
+        QTest::addColumn<bool>("loads");
+        const qint64 wednesdayNight = localMs(2026, 12, 16, 23, 59);
+        const qint64 sundayNight = localMs(2026, 12, 20, 23, 59);
+        QTest::newRow("today, within the week") << wednesdayNight << "" << QDate(2026, 12, 17) << false;
+        QTest::newRow("today, into the next week") << sundayNight << "" << QDate(2026, 12, 21) << true;
+        QTest::newRow("another day stays") << wednesdayNight << "monday" << QDate(2026, 12, 14) << false;
+        QTest::newRow("another week stays") << wednesdayNight << "next week" << QDate(2026, 12, 23) << false;
+    }
+    void theSelectionOnTodayFollowsTheDate()
+    {
+        QFETCH(qint64, start);
+        QFETCH(QString, move);
+        QFETCH(QDate, selected);
+        QFETCH(bool, loads);
+        Fixture f(start);
+        if (move == u"monday")
+            f.store.selectDay(0);
+        else if (move == u"next week")
+            f.store.nextWeek();
+        const auto loadsBefore = f.queries.calls.size();
+        int changes = 0;
+        const Subscription subscription =
+            f.store.subscribe([&](const TimeEntriesState&, const TimeEntriesState&) { ++changes; });
+        f.store.followToday(); // the same date: nothing happens
+        QCOMPARE(changes, 0);
+
+        f.clock.advance(60'000);
+        f.store.followToday();
+        QCOMPARE(f.store.getSelectedDate().date(), selected);
+        QCOMPARE(f.queries.calls.size() - loadsBefore, loads ? 1 : 0);
+        QVERIFY(changes > 0); // the views redraw their marks of today either way
+        if (loads)
+            QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
+    }
+
+    void aLoadAfterMidnightLoadsTheNewToday()
+    {
+        Fixture f(localMs(2026, 12, 20, 23, 59)); // Sunday
+        f.clock.advance(60'000);
+        f.load({});
+        QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
+        QCOMPARE(f.store.state().selectedDayIndex, 0);
+    }
+
+    void theWeekIsAnsweredOnceItsLoadAnswersOrFails()
+    {
+        Fixture f;
+        QVERIFY(!f.store.isWeekAnswered());
+        f.load({entry("this", "2026-12-16", 1)});
+        QVERIFY(f.store.isWeekAnswered());
+        f.store.nextWeek();
+        QVERIFY(!f.store.isWeekAnswered());
+        f.queries.last()->fail("Could not load your time");
+        QVERIFY(f.store.isWeekAnswered());
+        f.store.prevWeek();
+        const auto thisWeek = f.queries.last();
+        f.store.nextWeek();
+        thisWeek->answer(QList<TimeEntry>{entry("this", "2026-12-16", 1)}); // another week's answer
+        QVERIFY(!f.store.isWeekAnswered());
+        f.queries.last()->answer(QList<TimeEntry>{});
+        QVERIFY(f.store.isWeekAnswered());
+    }
+
     void aLateAnswerForAnotherWeekIsDropped()
     {
         Fixture f;

@@ -2,10 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QUuid>
@@ -20,6 +23,56 @@ std::optional<StandinEnvironment> standinEnvironment()
     if (url.isEmpty() || key.isEmpty() || pg.isEmpty())
         return std::nullopt;
     return StandinEnvironment{url, key, pg.toStdString()};
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString runningStandinConfiguration()
+{
+    const QString data = qEnvironmentVariable("VELMORA_STANDIN_DATA");
+    QFile conf(data + "/standin.conf");
+    if (data.isEmpty() || !conf.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(conf.readAll());
+}
+
+QString writeStandinConfiguration(const QString& base, const QMap<QString, QString>& changes,
+                                  const QString& path)
+{
+    QStringList lines;
+    for (const QString& line : base.split('\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section('=', 0, 0).trimmed();
+        if (!changes.contains(key))
+            lines << line;
+    }
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        lines << it.key() + "=" + it.value();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(lines.join('\n').toUtf8() + "\n");
+    return path;
+}
+
+std::unique_ptr<QProcess> startStandin(const QString& executable, const QString& configPath, quint16 port,
+                                       const QByteArray& key, const QString& logFile)
+{
+    auto process = std::make_unique<QProcess>();
+    if (logFile.isEmpty())
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        process->setStandardErrorFile(logFile);
+    process->start(executable, {"--config", configPath});
+    StandinHttp http({QStringLiteral("http://127.0.0.1:%1").arg(port), key, {}});
+    const bool ready =
+        QTest::qWaitFor([&] { return http.send("GET", "/auth/v1/health").status == 200; }, 10000);
+    if (!ready)
+        return nullptr;
+    return process;
 }
 
 std::optional<QByteArray> HttpAnswer::header(const QByteArray& name) const

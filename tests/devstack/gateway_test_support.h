@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPair>
+#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -39,6 +41,15 @@ std::optional<StandinEnvironment> standinEnvironment();
         }                                                                                                    \
     } while (false)
 
+// For a stand-in of the test's own: the running stand-in, and its configuration read into `conf`.
+#define VELMORA_REQUIRE_STANDIN_CONFIGURATION(environment, conf)                                             \
+    do {                                                                                                     \
+        VELMORA_REQUIRE_STANDIN(environment);                                                                \
+        (conf) = velmora::testing::runningStandinConfiguration();                                            \
+        if ((conf).isEmpty())                                                                                \
+            QSKIP("VELMORA_STANDIN_DATA does not lead to a readable standin.conf");                          \
+    } while (false)
+
 // The real program is built to look for the stand-in at one address: tests of the program need it there.
 #define VELMORA_REQUIRE_STANDIN_AT(environment, address)                                                     \
     do {                                                                                                     \
@@ -50,6 +61,19 @@ std::optional<StandinEnvironment> standinEnvironment();
                   "taken?)");                                                                                \
         }                                                                                                    \
     } while (false)
+
+// Stand-in processes of a test's own, over the running stand-in's database on a port of their own: for
+// what only a start-up decides, and for requests that could bring a stand-in down for other tests.
+quint16 freePort();
+// The running stand-in's configuration (from VELMORA_STANDIN_DATA); empty when it cannot be read.
+QString runningStandinConfiguration();
+// Writes `base` with some settings changed to `path`; returns `path`.
+QString writeStandinConfiguration(const QString& base, const QMap<QString, QString>& changes,
+                                  const QString& path);
+// Starts the stand-in and waits until it answers on `port`; null when it does not. Its log goes to
+// `logFile`, or with the test's own when that is empty.
+std::unique_ptr<QProcess> startStandin(const QString& executable, const QString& configPath, quint16 port,
+                                       const QByteArray& key, const QString& logFile = {});
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 

@@ -12,17 +12,6 @@
 
 using namespace velmora::testing;
 
-namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-} // namespace
-
 class TestGatewayProcess : public QObject {
     Q_OBJECT
 
@@ -31,48 +20,20 @@ private:
     QString m_conf; // the running stand-in's configuration
     QTemporaryDir m_dir;
 
-    // Writes a copy of the running stand-in's configuration with other settings; returns its path.
+    // A copy of the running stand-in's configuration with other settings; returns its path.
     QString configuration(const QMap<QString, QString>& changes, const QString& name)
     {
-        QStringList lines;
-        for (const QString& line : m_conf.split('\n', Qt::SkipEmptyParts)) {
-            const QString key = line.section('=', 0, 0).trimmed();
-            if (!changes.contains(key))
-                lines << line;
-        }
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            lines << it.key() + "=" + it.value();
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(lines.join('\n').toUtf8() + "\n");
-        return path;
+        return writeStandinConfiguration(m_conf, changes, m_dir.filePath(name));
     }
 
     // Starts an instance and waits until it answers; the caller owns the process.
     std::unique_ptr<QProcess> start(const QString& configPath, quint16 port)
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QStringLiteral(VELMORA_STANDIN_EXECUTABLE), {"--config", configPath});
-        StandinHttp http({QStringLiteral("http://127.0.0.1:%1").arg(port), m_environment->key, {}});
-        const bool ready =
-            QTest::qWaitFor([&] { return http.send("GET", "/auth/v1/health").status == 200; }, 10000);
-        if (!ready)
-            return nullptr;
-        return process;
+        return startStandin(QStringLiteral(VELMORA_STANDIN_EXECUTABLE), configPath, port, m_environment->key);
     }
 
 private slots:
-    void initTestCase()
-    {
-        VELMORA_REQUIRE_STANDIN(m_environment);
-        const QString data = qEnvironmentVariable("VELMORA_STANDIN_DATA");
-        QFile conf(data + "/standin.conf");
-        if (data.isEmpty() || !conf.open(QIODevice::ReadOnly))
-            QSKIP("VELMORA_STANDIN_DATA does not lead to a readable standin.conf");
-        m_conf = QString::fromUtf8(conf.readAll());
-    }
+    void initTestCase() { VELMORA_REQUIRE_STANDIN_CONFIGURATION(m_environment, m_conf); }
 
     void testControlsExistOnlyInTestMode_data()
     {

@@ -1,7 +1,8 @@
 // The stand-in's pure pieces: column-list parsing, the redirect allow-list, HS256 tokens, the SQL error
-// statuses and the configuration file.
+// statuses, the configuration file and how deep a body nests.
 #include "devstack/gateway/Config.h"
 #include "devstack/gateway/Crypto.h"
+#include "devstack/gateway/JsonBody.h"
 #include "devstack/gateway/Jwt.h"
 #include "devstack/gateway/RedirectAllowList.h"
 #include "devstack/gateway/RestErrors.h"
@@ -202,6 +203,34 @@ private slots:
         QFETCH(bool, signedIn);
         QFETCH(int, status);
         QCOMPARE(statusForSqlState(sqlstate.toStdString(), signedIn), status);
+    }
+
+    void measuresNesting_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("tooDeep");
+        const auto nested = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        QTest::newRow("at the limit") << nested(64) << false;
+        QTest::newRow("past the limit") << nested(65) << true;
+        QTest::newRow("objects and arrays alike") << QByteArray(R"({"a":{"b":[{"c":[1]}]}})") << false;
+        QTest::newRow("siblings do not add up")
+            << QByteArray("[") + QByteArray(200, '[').replace("[", "[],") + "1]" << false;
+        // Brackets in a note are text, also after an escaped quote.
+        QTest::newRow("brackets in a string")
+            << QByteArray("{\"note\":\"") + QByteArray(100, '[') + QByteArray("\\\"[[[[\\\\\"}") << false;
+        QTest::newRow("an escaped quote does not end the string")
+            << QByteArray("{\"note\":\"\\\"") + nested(70) + QByteArray("\"}") << false;
+        QTest::newRow("after a string that ended") << QByteArray("[\"a\\\\\",") + nested(70) + "]" << true;
+    }
+
+    void measuresNesting()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, tooDeep);
+        QCOMPARE(nestsDeeperThan(text.toStdString(), maxJsonNesting), tooDeep);
+        QCOMPARE(parseJsonBody(text.toStdString()).is_discarded(), tooDeep);
     }
 
     void readsTheConfiguration()

@@ -1,5 +1,7 @@
 #include "Journey.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
@@ -29,11 +31,16 @@ Journey::~Journey()
     }
 }
 
-QString Journey::start()
+QProcessEnvironment Journey::programEnvironment() const
 {
     auto environment = m_browser.environmentFor(QProcessEnvironment::systemEnvironment());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    m_program.setProcessEnvironment(environment);
+    return environment;
+}
+
+QString Journey::start()
+{
+    m_program.setProcessEnvironment(programEnvironment());
     m_application.reset();
     const qsizetype registered = m_panel.registrations().size();
     if (registered == 0) {
@@ -49,6 +56,40 @@ QString Journey::start()
         if (m_panel.registrations().size() == registered)
             return QStringLiteral("the restarted program did not register its tray item");
     }
+    return waitForAccessibility();
+}
+
+QString Journey::startWithoutTray()
+{
+    m_panel.stopWatcher();
+    m_program.setProcessEnvironment(programEnvironment());
+    m_application.reset();
+    m_program.start(m_world.executable, {});
+    if (!m_program.waitForStarted())
+        return QStringLiteral("the program did not start");
+    return waitForAccessibility();
+}
+
+QString Journey::startAgain(const QStringList& arguments)
+{
+    QProcess again;
+    again.setProcessEnvironment(programEnvironment());
+    again.start(m_world.executable, arguments);
+    if (!waitForEnd(again, 20'000)) {
+        again.kill();
+        again.waitForFinished();
+        return QStringLiteral("a second start (%1) did not end").arg(arguments.join(QLatin1Char(' ')));
+    }
+    if (again.exitStatus() != QProcess::NormalExit || again.exitCode() != 0)
+        return QStringLiteral("a second start (%1) ended with status %2: %3")
+            .arg(arguments.join(QLatin1Char(' ')))
+            .arg(again.exitCode())
+            .arg(QString::fromUtf8(again.readAllStandardError()));
+    return {};
+}
+
+QString Journey::waitForAccessibility()
+{
     QDeadlineTimer deadline(20'000);
     while (!m_application && !deadline.hasExpired()) {
         m_application = m_world.atSpi.applicationOf(m_program.processId());

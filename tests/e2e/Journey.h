@@ -41,6 +41,12 @@ public:
 
     // Starts the program as its user would, and waits for its tray item and its accessibility tree.
     QString start();
+    // Starts the program on a desktop without any tray (no watcher, no system tray on this display) and
+    // waits for its accessibility tree.
+    QString startWithoutTray();
+    // Starts the program once more, as a person does from the launcher or a shortcut, and waits until that
+    // start ends; it must end with status 0.
+    QString startAgain(const QStringList& arguments = {});
     // Quits through the tray menu; checks the exit status and that no token of the session reached the
     // program's output.
     QString quit();
@@ -71,6 +77,8 @@ public:
 
 private:
     void keepSessionSecrets();
+    QProcessEnvironment programEnvironment() const;
+    QString waitForAccessibility();
 
     QString m_name;
     JourneyWorld& m_world;

@@ -73,6 +73,16 @@ int clearFaults(Journey& journey, const QString& pathPrefix, const QString& user
         .status;
 }
 
+// Today's entry of the user with a timer that has been running for a quarter of an hour.
+void addTimerRunningForAQuarterOfAnHour(Journey& journey, const QString& userId)
+{
+    journey.fixture().sql().exec(
+        "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
+        "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
+        "now() - interval '15 minutes')",
+        {userId.toStdString()});
+}
+
 // The user's entries as "project|date|hours|note|running", oldest first.
 QStringList entriesOf(Journey& journey, const QString& userId)
 {
@@ -136,6 +146,12 @@ private slots:
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Complete sign-in in your browser")));
         journey.shoot(QStringLiteral("waiting-for-the-browser"));
 
+        // Started again from the launcher meanwhile: the running one answers, with no second icon, and the
+        // sign-in goes on.
+        JOURNEY_STEP(journey, journey.startAgain());
+        QCOMPARE(journey.panel().registrations().size(), 1);
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Complete sign-in in your browser")));
+
         const QString address = journey.browser().waitForOpenedAddress(Journey::kStepTimeoutMs);
         QVERIFY2(!address.isEmpty(), "the program opened no browser");
         QVERIFY2(address.startsWith(journey.http().environment().url + QStringLiteral("/auth/v1/authorize?")),
@@ -149,6 +165,13 @@ private slots:
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Add project")));
         journey.shoot(QStringLiteral("signed-in"));
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(journey.panel()), std::optional<bool>(true), 10'000);
+
+        // The keyboard shortcut's command hides the popover and brings it back.
+        JOURNEY_STEP(journey, journey.startAgain({QStringLiteral("--toggle")}));
+        JOURNEY_STEP(journey, journey.waitGone(QStringLiteral("Account")));
+        JOURNEY_STEP(journey, journey.startAgain({QStringLiteral("--toggle")}));
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Account")));
+        journey.shoot(QStringLiteral("toggled-by-the-shortcut"));
         JOURNEY_STEP(journey, journey.quit());
     }
 
@@ -333,12 +356,7 @@ private slots:
     {
         Journey journey(QStringLiteral("tray-sign-out"), *m_world);
         const QString userId = journey.fixture().createUser(QStringLiteral("Sam Signout"));
-        // A timer that has been running for a quarter of an hour.
-        journey.fixture().sql().exec(
-            "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
-            "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
-            "now() - interval '15 minutes')",
-            {userId.toStdString()});
+        addTimerRunningForAQuarterOfAnHour(journey, userId);
         JOURNEY_STEP(journey, startSignedIn(journey, userId));
         QTRY_COMPARE_WITH_TIMEOUT(trayLabel(journey.panel()), QStringLiteral("0.25 "), 10'000);
         QTRY_COMPARE_WITH_TIMEOUT(signOutEnabled(journey.panel()), std::optional<bool>(true), 10'000);
@@ -355,6 +373,43 @@ private slots:
         // Signing out stops nothing at the backend: the timer still runs there.
         QVERIFY(entriesOf(journey, userId).value(0).endsWith(QStringLiteral("|true")));
         JOURNEY_STEP(journey, journey.quit());
+    }
+
+    void withoutATray()
+    {
+        Journey journey(QStringLiteral("without-a-tray"), *m_world);
+        const QString userId = journey.fixture().createUser(QStringLiteral("Nora Notray"));
+        addTimerRunningForAQuarterOfAnHour(journey, userId);
+        storeSignedInSession(journey.http(), userId, journey.keychain());
+
+        // No panel and no system tray on this display: the popover is a window of its own, shown at once,
+        // with the running total in its title.
+        JOURNEY_STEP(journey, journey.startWithoutTray());
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Account")));
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("0.25 \u2014 Velmora")));
+        journey.shoot(QStringLiteral("a-window-with-the-running-total"));
+        JOURNEY_STEP(journey, journey.click(QStringLiteral("Stop timer")));
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Start timer")));
+        JOURNEY_STEP(journey, journey.waitForWhere(
+                                  [](const AccessibleInfo& object) {
+                                      return object.name == QStringLiteral("Velmora") &&
+                                             object.roleName == QStringLiteral("frame");
+                                  },
+                                  QStringLiteral("the window's title without a total")));
+        journey.shoot(QStringLiteral("stopped"));
+
+        // Put away, then a second start brings it back.
+        JOURNEY_STEP(journey, journey.startAgain({QStringLiteral("--toggle")}));
+        JOURNEY_STEP(journey, journey.waitGone(QStringLiteral("Account")));
+        JOURNEY_STEP(journey, journey.startAgain());
+        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("Account")));
+        journey.shoot(QStringLiteral("shown-again"));
+
+        JOURNEY_STEP(journey, journey.key(QStringLiteral("ctrl+q")));
+        QTRY_COMPARE_WITH_TIMEOUT(journey.program().state(), QProcess::NotRunning, 20'000);
+        const QByteArray errors = journey.program().readAllStandardError();
+        QVERIFY2(journey.program().exitCode() == 0, errors.constData());
+        QCOMPARE(errors.count("velmora: this desktop has no tray"), 1);
     }
 
     void restartKeepsTheSession()

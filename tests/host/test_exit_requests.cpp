@@ -70,19 +70,34 @@ private slots:
         QVERIFY2(everyLineIsMarked(errors), errors.constData());
     }
 
-    void withoutATrayStartUpEnds()
+    void withoutATrayItKeepsRunningAsAWindow()
     {
         // No watcher on the bus, and no system tray on the offscreen platform.
         QProcess velmora;
         velmora.start(QStringLiteral(VELMORA_EXECUTABLE), {});
-        QVERIFY(velmora.waitForFinished(20'000));
-        QCOMPARE(velmora.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(velmora.exitCode(), 1);
-        const QByteArray errors = velmora.readAllStandardError();
-        const QList<QByteArray> lines = errors.split('\n');
-        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
-            return line.startsWith("velmora: could not start: this desktop has no tray");
-        }));
+        QVERIFY(velmora.waitForStarted());
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += velmora.readAllStandardError()).contains("\n") ||
+                                     velmora.state() == QProcess::NotRunning,
+                                 20'000);
+        QVERIFY2(velmora.state() == QProcess::Running, errors.constData());
+
+        // A second start shows the window again instead of starting another Velmora.
+        QProcess second;
+        second.start(QStringLiteral(VELMORA_EXECUTABLE), {});
+        QVERIFY(second.waitForFinished(20'000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(velmora.state(), QProcess::Running);
+
+        QCOMPARE(::kill(static_cast<pid_t>(velmora.processId()), SIGTERM), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(velmora.state(), QProcess::NotRunning, 20'000);
+        QCOMPARE(velmora.exitCode(), 0);
+        errors += velmora.readAllStandardError();
+        const QByteArray why =
+            "velmora: this desktop has no tray (no StatusNotifierWatcher on the session bus and "
+            "no system tray to embed an icon in): Velmora is a window in the taskbar instead\n";
+        QVERIFY2(errors.contains(why), errors.constData());
+        QCOMPARE(errors.count("no tray"), 1);
         QVERIFY2(everyLineIsMarked(errors), errors.constData());
     }
 };

@@ -1,3 +1,5 @@
+#include "RecordingTray.h"
+
 #include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/HostBridge.h"
 #include "src/host/PopoverWindow.h"
@@ -15,17 +17,6 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-
-// A tray that only remembers its title.
-class RecordingTray : public TrayIcon {
-public:
-    void setTitle(const QString& title) override { m_title = title; }
-    QString title() const override { return m_title; }
-    std::optional<QRect> rectangle() const override { return std::nullopt; }
-
-private:
-    QString m_title;
-};
 
 quint16 freePort()
 {

@@ -88,6 +88,28 @@ private slots:
         QCOMPARE(block->property("text").toString(), text);
     }
 
+    // Lines break between words; a word too long for the line still breaks inside, so nothing runs off.
+    void longMessagesWrapAtWords()
+    {
+        ManualClock clock;
+        PopoverWindow popover(clock);
+        QCOMPARE(popover.window().title(), QStringLiteral("Velmora Time Tracker"));
+        QVERIFY(!popover.window().icon().isNull());
+        popover.paintStartupFailure(
+            QStringLiteral("WebCrypto is unavailable, so PKCE would fall back to a plain "
+                           "code challenge. ") +
+            QString(120, u'x'));
+        QQuickItem* block = paintedBlock(popover);
+        QVERIFY(block);
+        QCOMPARE(block->property("wrapMode").toInt(), 4); // Text.WrapAtWordBoundaryOrAnywhere
+        popover.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&popover.window()));
+        QVERIFY2(block->property("contentWidth").toReal() <= block->width() - 48,
+                 qPrintable(QStringLiteral("%1 of %2")
+                                .arg(block->property("contentWidth").toReal())
+                                .arg(block->width())));
+    }
+
     void aMountedRootIsNotPaintedOver()
     {
         ManualClock clock;

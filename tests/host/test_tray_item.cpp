@@ -12,10 +12,13 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -82,6 +85,7 @@ template <typename T> T fromDBus(const QVariant& value)
 class TestTrayItem : public QObject {
     Q_OBJECT
 
+    QTemporaryDir noIconTheme;
     std::unique_ptr<TestPanel> panel;
     std::unique_ptr<Host> host;
 
@@ -120,7 +124,15 @@ class TestTrayItem : public QObject {
     }
 
 private slots:
-    void initTestCase() { registerDBusTrayTypes(); }
+    void initTestCase()
+    {
+        registerDBusTrayTypes();
+        // The desktop's data folders hold no Velmora icon here (an installed package must not change the
+        // outcome): the item names the built-in glyph.
+        QVERIFY(noIconTheme.isValid());
+        qputenv("XDG_DATA_HOME", noIconTheme.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", noIconTheme.path().toUtf8());
+    }
 
     void init()
     {
@@ -144,7 +156,8 @@ private slots:
         QTest::newRow("Id") << QByteArray("Id") << QVariant(QStringLiteral("velmora"));
         QTest::newRow("Status") << QByteArray("Status") << QVariant(QStringLiteral("Active"));
         QTest::newRow("ItemIsMenu") << QByteArray("ItemIsMenu") << QVariant(false);
-        QTest::newRow("IconName") << QByteArray("IconName") << QVariant(QStringLiteral("velmora-symbolic"));
+        QTest::newRow("IconName") << QByteArray("IconName")
+                                  << QVariant(QStringLiteral("com.corvanta.velmora-symbolic"));
         QTest::newRow("XAyatanaLabel") << QByteArray("XAyatanaLabel") << QVariant(QString());
     }
 
@@ -155,11 +168,44 @@ private slots:
         QCOMPARE(itemProperty(name.constData()), expected);
     }
 
+    void namesTheIconOfTheInstalledTheme_data()
+    {
+        QTest::addColumn<QString>("installedAt");
+        QTest::addColumn<bool>("themeHasIt");
+        QTest::newRow("symbolic folder") << "icons/hicolor/symbolic/apps" << true;
+        QTest::newRow("scalable folder") << "icons/hicolor/scalable/apps" << true;
+        QTest::newRow("another theme only") << "icons/Other/symbolic/apps" << false;
+    }
+
+    void namesTheIconOfTheInstalledTheme()
+    {
+        QFETCH(QString, installedAt);
+        QFETCH(bool, themeHasIt);
+        QTemporaryDir dataDir;
+        QVERIFY(QDir(dataDir.path()).mkpath(installedAt));
+        QFile icon(dataDir.filePath(installedAt + QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
+        QVERIFY(icon.open(QIODevice::WriteOnly));
+        icon.write("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        icon.close();
+        // Found through the desktop's list of data folders, wherever it stands in the list.
+        qputenv("XDG_DATA_DIRS", (noIconTheme.path() + QLatin1Char(':') + dataDir.path()).toUtf8());
+
+        const TrayIconArtwork artwork;
+        qputenv("XDG_DATA_DIRS", noIconTheme.path().toUtf8());
+        QCOMPARE(artwork.iconName(), QStringLiteral("com.corvanta.velmora-symbolic"));
+        QCOMPARE(artwork.themePath().isEmpty(), themeHasIt);
+        QCOMPARE(artwork.pixmap().width, 106);
+        if (!themeHasIt)
+            QVERIFY(QFileInfo::exists(artwork.themePath() +
+                                      QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
+    }
+
     void publishesTheGlyph()
     {
         const QString themePath = itemProperty("IconThemePath").toString();
-        QVERIFY(QFileInfo::exists(themePath + QStringLiteral("/velmora-symbolic.svg")));
-        QVERIFY(QFileInfo::exists(themePath + QStringLiteral("/hicolor/scalable/apps/velmora-symbolic.svg")));
+        QVERIFY(QFileInfo::exists(themePath + QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
+        QVERIFY(QFileInfo::exists(
+            themePath + QStringLiteral("/hicolor/scalable/apps/com.corvanta.velmora-symbolic.svg")));
 
         const auto images = fromDBus<DBusImageList>(itemProperty("IconPixmap"));
         QCOMPARE(images.size(), 1);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,16 @@ public:
     std::optional<QString> authCodeRejection;
     std::optional<QString> openUrlRejection;
     QStringList openedUrls;
+    // Holds the first keychain read (e.g. "get K") for which this says yes: the item is read at once but the
+    // answer comes only at release(), as a worker thread's answer can arrive after others changed the item.
+    std::function<bool(const QString& call)> pauseWhen;
+
+    bool paused() const { return static_cast<bool>(m_paused); }
+    void release()
+    {
+        if (const std::coroutine_handle<> waiting = std::exchange(m_paused, {}))
+            waiting.resume();
+    }
 
     // As the real listener does when the host goes away: a sign-in still waiting for the browser ends
     // (rather than staying parked for good).
@@ -43,11 +54,16 @@ public:
     QCoro::Task<std::optional<QString>> keychain_get(QString key) override
     {
         co_await yield();
-        calls << QStringLiteral("get ") + key;
+        const QString call = QStringLiteral("get ") + key;
+        calls << call;
         throwIfRejecting();
-        if (!items.contains(key))
-            co_return std::nullopt;
-        co_return items.value(key);
+        const std::optional<QString> value =
+            items.contains(key) ? std::optional<QString>(items.value(key)) : std::nullopt;
+        if (pauseWhen && pauseWhen(call)) {
+            pauseWhen = nullptr;
+            co_await Paused{*this};
+        }
+        co_return value;
     }
     QCoro::Task<void> keychain_set(QString key, QString value) override
     {
@@ -95,6 +111,12 @@ private:
         void await_suspend(std::coroutine_handle<> waiting) { host.m_waitingForBrowser.push_back(waiting); }
         void await_resume() const noexcept {}
     };
+    struct Paused {
+        FakeHost& host;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiting) { host.m_paused = waiting; }
+        void await_resume() const noexcept {}
+    };
     void resumeWaitingForBrowser()
     {
         for (const std::coroutine_handle<> waiting : std::exchange(m_waitingForBrowser, {}))
@@ -102,6 +124,7 @@ private:
     }
 
     std::vector<std::coroutine_handle<>> m_waitingForBrowser;
+    std::coroutine_handle<> m_paused;
     bool m_closing = false;
 
     static QCoro::Task<void> yield() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }

@@ -44,6 +44,15 @@ struct SessionRig {
     }
     void goOffline() { api = std::make_unique<AuthApi>(deadAddress(), QStringLiteral("k"), clock); }
 
+    // Lets the seven waits of a refresh that keeps failing on the network pass.
+    void passOfflineRetryWaits()
+    {
+        for (int n = 0; n < 7; ++n) {
+            QTRY_COMPARE(clock.activeTimerCount(), 1);
+            clock.advance(qint64(200) << n);
+        }
+    }
+
     qint64 nowSeconds() const { return clock.nowMs() / 1000; }
 
     static QString record(qint64 expiresAt, const QString& refreshToken = QStringLiteral("rt-old"))
@@ -74,9 +83,10 @@ struct SessionRig {
     {
         manager = std::make_unique<SessionManager>(*api, storage, clock, peer.url(), visible);
         subscription =
-            manager->onAuthStateChange([this](const QString& event, const std::optional<Json>& session) {
+            manager->onAuthStateChange([this](AuthEvent event, const std::optional<Json>& session) {
                 const auto token = session ? stringMember(*session, "refresh_token") : std::nullopt;
-                events << (token ? event + QLatin1Char(':') + *token : event);
+                const QString name = authEventName(event);
+                events << (token ? name + QLatin1Char(':') + *token : name);
             });
     }
     bool initialised() const { return manager && manager->isInitialised(); }

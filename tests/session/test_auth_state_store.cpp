@@ -127,7 +127,8 @@ private slots:
                                           << "invalid flow state, no valid flow state found" << false;
         QTest::newRow("keychain locked") << "keychain"
                                          << "The keychain is locked." << false;
-        QTest::newRow("backend unreachable") << "unreachable" << AuthStateStore::kBackendUnreachable << true;
+        QTest::newRow("access could not be checked")
+            << "unreachable" << AuthStateStore::kCouldNotCheck << true;
     }
     void loginFailures()
     {
@@ -167,7 +168,9 @@ private slots:
         QTest::newRow("signed in") << true << true << false << true << std::optional<QString>() << true;
         QTest::newRow("lost access") << true << false << false << false
                                      << std::optional<QString>(AuthStateStore::kLostAccess) << false;
-        QTest::newRow("backend unreachable") << true << false << true << false << earlier << true;
+        // A lookup that failed says nothing about access: the session stays, and the screen says why.
+        QTest::newRow("could not check") << true << false << true << false
+                                         << std::optional<QString>(AuthStateStore::kCouldNotCheck) << true;
         QTest::newRow("no session") << false << false << false << false << earlier << false;
     }
     void checkAuth()
@@ -192,6 +195,49 @@ private slots:
         QCOMPARE(rig.queries.lookups, stored ? 1 : 0);
         QVERIFY(std::any_of(rig.states.begin(), rig.states.end(),
                             [](const AuthState& s) { return s.isLoading; }));
+    }
+
+    // A kept session whose access could not be checked is checked again, quietly, until the backend answers;
+    // nothing else is rechecked.
+    void recheckRunsOnlyWhileAccessIsUnknown()
+    {
+        StoreRig rig;
+        rig.storeSession(3600);
+        rig.startStore();
+        await(rig.store->recheck()); // nothing checked yet
+        QCOMPARE(rig.queries.lookups, 0);
+
+        rig.queries.answer = {std::nullopt, true};
+        await(rig.store->checkAuth());
+        QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kCouldNotCheck));
+        const qsizetype statesBefore = rig.states.size();
+        await(rig.store->recheck());
+        QCOMPARE(rig.queries.lookups, 2);
+        for (qsizetype i = statesBefore; i < rig.states.size(); ++i)
+            QVERIFY(!rig.states.at(i).isLoading); // no spinner or waiting button for a quiet check
+
+        rig.queries.answer = {kAda, false};
+        await(rig.store->recheck());
+        QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
+        await(rig.store->recheck());
+        QCOMPARE(rig.queries.lookups, 3);
+        QVERIFY(rig.peer.requests().isEmpty()); // never a sign-out
+    }
+
+    // The session could not be renewed (the network is down, its token expired): the same "could not check",
+    // not a quiet sign-in screen.
+    void checkAuthWhileTheSessionCannotBeRenewed()
+    {
+        StoreRig rig;
+        rig.goOffline();
+        rig.storeSession(-10);
+        rig.startStore();
+        rig.passOfflineRetryWaits();
+        QTRY_VERIFY(rig.initialised());
+        await(rig.store->checkAuth());
+        QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kCouldNotCheck));
+        QVERIFY(rig.host.items.contains(SessionRig::kKey));
+        QCOMPARE(rig.queries.lookups, 0);
     }
 
     void checkAuthEndsSignedOutWhenTheKeychainFails()
@@ -281,7 +327,7 @@ private slots:
             SessionUserSource source(*rig.manager);
             const AuthUserLookup lookup = await(source.getUser());
             QCOMPARE(lookup.userId, std::optional<QString>("u-7"));
-            QVERIFY(!lookup.transportFailure);
+            QVERIFY(!lookup.couldNotCheck);
         }
         {
             SessionRig rig;
@@ -291,7 +337,7 @@ private slots:
             SessionUserSource source(*rig.manager);
             const AuthUserLookup lookup = await(source.getUser());
             QVERIFY(!lookup.userId);
-            QVERIFY(lookup.transportFailure);
+            QVERIFY(lookup.couldNotCheck);
         }
         {
             SessionRig rig; // no session at all: reached nothing, but nothing was unreachable either
@@ -299,7 +345,7 @@ private slots:
             SessionUserSource source(*rig.manager);
             const AuthUserLookup lookup = await(source.getUser());
             QVERIFY(!lookup.userId);
-            QVERIFY(!lookup.transportFailure);
+            QVERIFY(!lookup.couldNotCheck);
         }
     }
 };

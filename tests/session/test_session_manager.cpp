@@ -1,6 +1,9 @@
 #include "SessionRig.h"
 
+#include "ui/backend/RestClient.h"
 #include "ui/session/Pkce.h"
+
+#include <QNetworkAccessManager>
 
 #include <QRegularExpression>
 
@@ -411,6 +414,155 @@ private slots:
         rig.manager->setVisible(false);
     }
 
+    // The sign-out starts while the refresh, its answer in, is still reading the stored session back: the
+    // read sees the old session, but the new tokens must still not be written after the sign-out.
+    void refreshSavesNothingAfterASignOutThatBeganDuringItsLastRead()
+    {
+        SessionRig rig;
+        rig.storeSession(100); // three whole ticks left: the first tick refreshes
+        rig.peer.setHandler([](const ScriptedHttpPeer::Request& request) {
+            if (request.path().endsWith("/token"))
+                return SessionRig::tokenAnswer();
+            return ScriptedHttpPeer::Response{
+                .status = 204, .reason = "No Content", .headers = {}, .body = {}};
+        });
+        rig.host.pauseWhen = [&](const QString& call) {
+            return call == "get " + key() && rig.peer.requests().size() == 1;
+        };
+        rig.start(true);
+        QTRY_VERIFY(rig.host.paused());
+        QCOMPARE(SessionRig::await(rig.manager->signOut()), std::optional<AuthError>());
+        QVERIFY(!rig.host.items.contains(key()));
+        rig.host.release();
+        QTest::qWait(50);
+        QVERIFY2(!rig.host.items.contains(key()), qPrintable(rig.host.calls.join(' ')));
+        QVERIFY(!rig.events.contains("TOKEN_REFRESHED:rt-new"));
+        QCOMPARE(rig.events.last(), QString("SIGNED_OUT"));
+        rig.manager->setVisible(false);
+    }
+
+    // Showing the popover restores the session; a sign-out meanwhile must not be undone by its write.
+    void restoreOnShowingSavesNothingAfterASignOut()
+    {
+        SessionRig rig;
+        rig.host.items.insert(key(), QString(R"({"access_token":"a","refresh_token":"r","expires_at":%1})")
+                                         .arg(rig.nowSeconds() + 3600));
+        rig.peer.setHandler([](const ScriptedHttpPeer::Request& request) {
+            if (request.path().endsWith("/user")) // the start-up restore cannot complete the user
+                return ScriptedHttpPeer::json(500, R"({"msg":"try later"})", "Internal Server Error");
+            return ScriptedHttpPeer::Response{
+                .status = 204, .reason = "No Content", .headers = {}, .body = {}};
+        });
+        rig.start();
+        QTRY_VERIFY(rig.initialised());
+        rig.host.items.insert(key("-user"), R"({"user":{"id":"u-9"}})");
+        rig.host.pauseWhen = [&](const QString& call) {
+            return call == "get " + key("-user");
+        };
+        rig.manager->setVisible(true);
+        QTRY_VERIFY(rig.host.paused());
+        QCOMPARE(SessionRig::await(rig.manager->signOut()), std::optional<AuthError>());
+        rig.host.release();
+        QTest::qWait(50);
+        QVERIFY2(!rig.host.items.contains(key()), qPrintable(rig.host.calls.join(' ')));
+        QCOMPARE(rig.events.last(), QString("SIGNED_OUT"));
+        rig.manager->setVisible(false);
+    }
+
+    // A rate limit on the refresh of an expired token means "later", not "signed out": the wait the
+    // service asks for is honoured while it fits the retry budget, and the session stays.
+    void rateLimitedRefreshWaitsAndKeepsTheSession_data()
+    {
+        QTest::addColumn<QByteArray>("retryAfter"); // empty: no header
+        QTest::addColumn<QList<qint64>>("waits");   // between the attempts
+        QTest::addColumn<bool>("answeredAtLast");
+        QTest::newRow("asks for 2 s, then answers") << QByteArray("2") << QList<qint64>{2000} << true;
+        QTest::newRow("asks for 10 s each time")
+            << QByteArray("10") << QList<qint64>{10'000, 10'000} << false;
+        QTest::newRow("asks for longer than the budget") << QByteArray("120") << QList<qint64>{} << false;
+        QTest::newRow("no header: the usual back-off") << QByteArray() << QList<qint64>{200, 400} << true;
+    }
+    void rateLimitedRefreshWaitsAndKeepsTheSession()
+    {
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(QList<qint64>, waits);
+        QFETCH(bool, answeredAtLast);
+        SessionRig rig;
+        rig.storeSession(-10);
+        int attempts = 0;
+        const int limitedAttempts = answeredAtLast ? int(waits.size()) : 1000;
+        rig.peer.setHandler([&](const ScriptedHttpPeer::Request&) {
+            if (++attempts > limitedAttempts)
+                return SessionRig::tokenAnswer();
+            ScriptedHttpPeer::Response limited = ScriptedHttpPeer::json(
+                429, R"({"code":"over_request_rate_limit","msg":"Request rate limit reached"})",
+                "Too Many Requests");
+            if (!retryAfter.isEmpty())
+                limited.headers.append({"Retry-After", retryAfter});
+            return limited;
+        });
+        rig.start();
+        for (const qint64 wait : waits) {
+            QTRY_COMPARE(rig.clock.activeTimerCount(), 1);
+            rig.clock.advance(wait - 1);
+            QCOMPARE(rig.clock.activeTimerCount(), 1); // not a millisecond early
+            rig.clock.advance(1);
+        }
+        QTRY_VERIFY(rig.initialised());
+        QCOMPARE(attempts, int(waits.size()) + 1);
+        QVERIFY(!rig.events.contains("SIGNED_OUT"));
+        QVERIFY(rig.host.items.contains(key()));
+        const SessionResult result = SessionRig::await(rig.manager->getSession());
+        if (answeredAtLast) {
+            QCOMPARE(rig.storedRefreshToken(), std::optional<QString>("rt-new"));
+        } else {
+            QCOMPARE(rig.storedRefreshToken(), std::optional<QString>("rt-old"));
+            QCOMPARE(result.error.value().status, std::optional<int>(429));
+            QCOMPARE(attempts, int(waits.size()) + 1); // the failure is reused, not asked again at once
+        }
+    }
+
+    // A backend request needs the user's token: when the session cannot be renewed it fails with a clear
+    // error instead of going out without the user (which the backend answers with an empty week). With
+    // nobody signed in, it goes out with the publishable key.
+    void backendRequestsNeverGoOutAnonymouslyForASignedInUser_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("refresh failed") << true;
+        QTest::newRow("nobody signed in") << false;
+    }
+    void backendRequestsNeverGoOutAnonymouslyForASignedInUser()
+    {
+        QFETCH(bool, signedIn);
+        SessionRig rig;
+        rig.goOffline();
+        if (signedIn)
+            rig.storeSession(-10);
+        rig.start();
+        if (signedIn)
+            rig.passOfflineRetryWaits();
+        QTRY_VERIFY(rig.initialised());
+
+        ScriptedHttpPeer backend;
+        QVERIFY(backend.listen());
+        backend.setHandler([](const auto&) { return ScriptedHttpPeer::json(200, "[]"); });
+        QNetworkAccessManager network;
+        RestClient client(RestSettings{backend.url().toString(), "sb_publishable_key"}, network, rig.clock,
+                          rig.manager->tokenSource());
+        const RestResult result = SessionRig::await(client.from("TimeEntry").select("id").send());
+        if (signedIn) {
+            QVERIFY(result.error);
+            QVERIFY2(result.error->message.contains("sign-in"), qPrintable(result.error->message));
+            QCOMPARE(backend.requests().size(), 0);
+            QVERIFY(rig.host.items.contains(key()));
+        } else {
+            QVERIFY(result.ok());
+            QCOMPARE(backend.requests().size(), 1);
+            QCOMPARE(backend.requests().first().header("Authorization"),
+                     std::optional<QByteArray>("Bearer sb_publishable_key"));
+        }
+    }
+
     void offlineSignOut_data()
     {
         QTest::addColumn<qint64>("expiresIn");
@@ -428,10 +580,7 @@ private slots:
         const QString stored = rig.host.items.value(key());
         rig.start();
         if (expiresIn < 0) // the start-up refresh keeps failing on the network
-            for (int n = 0; n < 7; ++n) {
-                QTRY_COMPARE(rig.clock.activeTimerCount(), 1);
-                rig.clock.advance(qint64(200) << n);
-            }
+            rig.passOfflineRetryWaits();
         QTRY_VERIFY(rig.initialised());
         const std::optional<AuthError> error = SessionRig::await(rig.manager->signOut());
         QCOMPARE(error.value().kind, AuthError::Kind::Transport);
@@ -549,8 +698,8 @@ private slots:
         rig.start();
         QTRY_VERIFY(rig.initialised());
         QStringList heard;
-        Subscription second =
-            rig.manager->onAuthStateChange([&](const QString& event, const auto&) { heard << event; });
+        Subscription second = rig.manager->onAuthStateChange(
+            [&](AuthEvent event, const auto&) { heard << authEventName(event); });
         QTRY_COMPARE(heard, QStringList("INITIAL_SESSION"));
         second.reset();
         rig.peer.enqueue({.status = 204, .reason = "No Content", .headers = {}, .body = {}});

@@ -104,7 +104,7 @@ private slots:
         SessionManager manager(api, storage, clock, url);
         QStringList events;
         const Subscription subscription =
-            manager.onAuthStateChange([&](const QString& event, const auto&) { events << event; });
+            manager.onAuthStateChange([&](AuthEvent event, const auto&) { events << authEventName(event); });
         const QString key = manager.storageKey();
         await(storage.removeItem(key)); // a leftover of an earlier run would be restored
 

@@ -2,6 +2,7 @@
 
 #include "ui/views/ViewsSetup.h"
 
+#include <QTest>
 #include <QTimeZone>
 
 namespace velmora::testing {
@@ -59,7 +60,22 @@ QVariantMap PopoverFixture::rootProperties()
             {QStringLiteral("projects"), QVariant::fromValue(&projects)},
             {QStringLiteral("settings"), QVariant::fromValue(&settings)},
             {QStringLiteral("day"), QVariant::fromValue(&day)},
-            {QStringLiteral("poll"), QVariant::fromValue(&poll)}};
+            {QStringLiteral("poll"), QVariant::fromValue(&poll)},
+            {QStringLiteral("preferences"), QVariant::fromValue(&preferences)}};
+}
+
+void PopoverFixture::addLooks()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void PopoverFixture::setDark(bool dark)
+{
+    preferences.applySetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                             dark ? 1u : 0u);
+    scene.settle();
 }
 
 bool PopoverFixture::mountRoot(bool signedIn)

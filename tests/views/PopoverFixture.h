@@ -4,12 +4,14 @@
 #include "MemoryQueries.h"
 #include "tests/style/QuickScene.h"
 #include "tests/support/ManualClock.h"
+#include "ui/core/MidnightWatch.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
 #include "ui/core/SettingsStore.h"
 #include "ui/core/TimeEntriesFacade.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/style/DesktopPreferences.h"
 #include "ui/views/DayViewModel.h"
 #include "ui/views/PollController.h"
 
@@ -23,6 +25,10 @@ struct PopoverFixture {
     // Creates AppRoot with everything it needs; the user is signed in unless told otherwise.
     bool mountRoot(bool signedIn = true);
     QVariantMap rootProperties();
+    // Switches between the light and the dark look, as the desktop's colour scheme would.
+    void setDark(bool dark);
+    // Rows "light" and "dark" of a bool column "dark", for a test drawn in both looks.
+    static void addLooks();
 
     // Project "Website" (client Acme, tasks Design and Build), "Internal" (needs a note, task Admin),
     // "Support" (client Beta, task Calls).
@@ -34,6 +40,9 @@ struct PopoverFixture {
     MemoryQueries queries{clock};
     AuthStandIn auth;
     TimeEntriesStore entriesStore{queries, [this] { return signedInUserId(); }, clock};
+    MidnightWatch midnight{clock, [this] {
+                               entriesStore.followToday();
+                           }};
     ProjectsStore projectsStore{queries};
     SettingsStore settingsStore{queries};
     TimeEntriesFacade entries{entriesStore, projectsStore};
@@ -44,6 +53,7 @@ struct PopoverFixture {
                         [this] {
                             return entriesStore.getRunningEntry().has_value();
                         }};
+    DesktopPreferences preferences;
     QuickScene scene;
 
 private:

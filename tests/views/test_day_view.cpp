@@ -1,6 +1,7 @@
 #include "PopoverFixture.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace velmora::testing;
@@ -13,6 +14,16 @@ QString text(QQuickItem* item)
 }
 
 const QString kWebsiteDesign = QStringLiteral("row_Website / Design");
+
+QQuickItem* findEvenHidden(QQuickItem* item, const QString& objectName)
+{
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findEvenHidden(child, objectName))
+            return found;
+    return nullptr;
+}
 
 } // namespace
 
@@ -29,6 +40,18 @@ private slots:
     void newTimerOfANoteProjectAsksFirst();
     void pickerTaskStepAndBack();
     void everyControlIsReachedByTab();
+    void typingSurvivesTheTimersTick();
+    void projectColoursInCssNotation_data();
+    void projectColoursInCssNotation();
+    void selectedTodayFollowsMidnight();
+    void weekChangeShowsLoadingUntilItsAnswer_data();
+    void weekChangeShowsLoadingUntilItsAnswer();
+    void unsavedRowsLookUnsaved_data();
+    void unsavedRowsLookUnsaved();
+    void smallPiecesHaveTheirSizes();
+    void runningTimeKeepsItsWidth();
+    void blankNoteIsNoNote_data();
+    void blankNoteIsNoNote();
 };
 
 void TestDayView::pastDayClickThrough()
@@ -346,6 +369,249 @@ void TestDayView::everyControlIsReachedByTab()
     QCOMPARE(remove->opacity(), 1.0);
     f.scene.key(Qt::Key_Space);
     QVERIFY(f.scene.find(QStringLiteral("confirmDialog")));
+}
+
+// While a timer runs the store changes every second; the note being typed must not fall back.
+void TestDayView::typingSurvivesTheTimersTick()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    velmora::TimeEntry& running =
+        f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                           QStringLiteral("2026-01-07"), 1.0, QStringLiteral("Old"));
+    running.timerStartedAt = f.queries.timestamp(f.clock.nowMs());
+    QVERIFY(f.mountRoot());
+    const auto fieldText = [&] {
+        return text(f.scene.find(QStringLiteral("noteField")));
+    };
+
+    f.scene.click(f.scene.find(QStringLiteral("rowText"), f.scene.find(kWebsiteDesign)));
+    f.scene.typeText(QStringLiteral(" and more"));
+    f.clock.advance(1000);
+    f.scene.settle();
+    QCOMPARE(fieldText(), QStringLiteral("Old and more"));
+    f.scene.key(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(f.queries.entries[0].description, std::optional<QString>(QStringLiteral("Old and more")));
+
+    // The note asked for before a new timer of a project that needs one.
+    f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
+    f.scene.click(f.scene.find(QStringLiteral("project_Internal")));
+    f.scene.typeText(QStringLiteral("Standup"));
+    f.clock.advance(1000);
+    f.scene.settle();
+    QCOMPARE(fieldText(), QStringLiteral("Standup"));
+    f.scene.key(Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(f.queries.entries.size(), 2);
+    QCOMPARE(f.queries.entries[1].description, std::optional<QString>(QStringLiteral("Standup")));
+}
+
+void TestDayView::projectColoursInCssNotation_data()
+{
+    QTest::addColumn<QString>("css");
+    QTest::addColumn<QColor>("drawn"); // on the white row
+    QTest::newRow("rgb()") << "rgb(16, 185, 129)" << QColor(16, 185, 129);
+    QTest::newRow("#rrggbbaa, half transparent") << "#ef444480" << QColor(247, 161, 161);
+    QTest::newRow("hsl()") << "hsl(217, 91%, 60%)" << QColor(0x3b, 0x82, 0xf6);
+    QTest::newRow("named") << "teal" << QColor(0, 128, 128);
+    QTest::newRow("unreadable: the client's colour") << "bluish" << QColor(0x3b, 0x82, 0xf6);
+}
+
+void TestDayView::projectColoursInCssNotation()
+{
+    QFETCH(QString, css);
+    QFETCH(QColor, drawn);
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.projectList[2].color = css; // Website, client Acme in #3b82f6
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
+                       1.0);
+    QVERIFY(f.mountRoot());
+    QQuickItem* dot = f.scene.find(QStringLiteral("rowDot"));
+    QVERIFY(dot);
+    const QImage screen =
+        f.scene.save(QStringLiteral("day_view_css_colour_") +
+                     QString::fromLatin1(QTest::currentDataTag())
+                         .toLower()
+                         .replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("_")));
+    const QPoint centre = dot->mapToScene(QPointF(dot->width() / 2, dot->height() / 2)).toPoint();
+    const QColor pixel = screen.pixelColor(centre * screen.devicePixelRatio());
+    const auto near = [](int a, int b) {
+        return std::abs(a - b) <= 3;
+    };
+    QVERIFY2(
+        near(pixel.red(), drawn.red()) && near(pixel.green(), drawn.green()) &&
+            near(pixel.blue(), drawn.blue()),
+        qPrintable(pixel.name() + QStringLiteral(" drawn, ") + drawn.name() + QStringLiteral(" expected")));
+}
+
+void TestDayView::selectedTodayFollowsMidnight()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-08"),
+                       1.0);
+    f.clock.setNow(PopoverFixture::startMs() + (14 * 3600 - 10) * 1000); // Wednesday 23:59:50 in Berlin
+    QVERIFY(f.mountRoot());
+    QVERIFY(!f.scene.find(kWebsiteDesign));
+    f.clock.advance(10'000);
+    f.scene.settle();
+    QCOMPARE(f.entriesStore.state().selectedDayIndex, 3);
+    QVERIFY(f.scene.find(QStringLiteral("startTimer"), f.scene.find(kWebsiteDesign)));
+    QCOMPARE(f.scene.find(QStringLiteral("dayCircle3"))->property("color").value<QColor>(),
+             QColor(0x3b, 0x82, 0xf6));
+    QCOMPARE(f.scene.find(QStringLiteral("dayCircle2"))->property("color").value<QColor>().alpha(), 0);
+}
+
+void TestDayView::weekChangeShowsLoadingUntilItsAnswer_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("entries") << "";
+    QTest::newRow("a failure") << "Could not load your time";
+}
+
+void TestDayView::weekChangeShowsLoadingUntilItsAnswer()
+{
+    QFETCH(QString, failure);
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
+                       1.0);
+    QVERIFY(f.mountRoot());
+    f.queries.answerDelayMs = 1000;
+    f.queries.failNext = failure;
+    f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Next week")));
+    QVERIFY(f.scene.find(QStringLiteral("contentSpinner")));
+    QVERIFY(!f.scene.find(QStringLiteral("emptyState")));
+    f.scene.save(QStringLiteral("day_view_week_loading"));
+    f.clock.advance(1000);
+    f.scene.settle();
+    QVERIFY(!f.scene.find(QStringLiteral("contentSpinner")));
+    QVERIFY(f.scene.find(QStringLiteral("emptyState")));
+    QCOMPARE(bool(f.scene.find(QStringLiteral("errorLine"))), !failure.isEmpty());
+}
+
+void TestDayView::unsavedRowsLookUnsaved_data()
+{
+    PopoverFixture::addLooks();
+}
+
+// Quitting or signing out drops unsaved rows, so they must not look saved.
+void TestDayView::unsavedRowsLookUnsaved()
+{
+    QFETCH(bool, dark);
+    PopoverFixture f;
+    f.seedProjects();
+    QVERIFY(f.mountRoot());
+    f.setDark(dark);
+    f.scene.click(f.scene.find(QStringLiteral("day0")));
+    f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
+    f.scene.click(f.scene.find(QStringLiteral("project_Support")));
+    const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+
+    // Along the top edge of the hours button: the border's colour, and gaps of the background between dashes.
+    const auto edge = [&](const QImage& image, QQuickItem* button) {
+        const qreal ratio = image.devicePixelRatio();
+        const QPointF origin = button->mapToScene(QPointF(0, 0));
+        const QColor inside = image.pixelColor((origin + QPointF(3, button->height() / 2)).toPoint() * ratio);
+        int gaps = 0;
+        for (int x = 8; x < button->width() - 8; ++x) {
+            const QColor c = image.pixelColor((origin + QPointF(x, 0)).toPoint() * ratio);
+            gaps += std::abs(c.red() - inside.red()) + std::abs(c.green() - inside.green()) +
+                        std::abs(c.blue() - inside.blue()) <
+                    12;
+        }
+        return gaps;
+    };
+    const auto description = [](QQuickItem* item) {
+        for (QObject* child : item->children())
+            if (child->inherits("QQuickAccessibleAttached"))
+                return child->property("description").toString();
+        return QString();
+    };
+    QQuickItem* hours =
+        f.scene.find(QStringLiteral("hoursButton"), f.scene.find(QStringLiteral("row_Support / Calls")));
+    QCOMPARE(description(hours), QStringLiteral("not saved yet"));
+    QVERIFY(edge(f.scene.save(QStringLiteral("day_view_unsaved_row_") + look), hours) >= 4);
+
+    f.scene.click(f.scene.find(QStringLiteral("increaseHours")));
+    QCOMPARE(f.queries.entries.size(), 1);
+    hours = f.scene.find(QStringLiteral("hoursButton"), f.scene.find(QStringLiteral("row_Support / Calls")));
+    QCOMPARE(description(hours), QString());
+    QCOMPARE(edge(f.scene.save(QStringLiteral("day_view_saved_row_") + look), hours), 0);
+}
+
+void TestDayView::smallPiecesHaveTheirSizes()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    QVERIFY(f.mountRoot());
+    QCOMPARE(f.scene.find(QStringLiteral("todayButton"))->height(), 26.0);
+    f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
+    QCOMPARE(f.scene.find(QStringLiteral("pickerHeader"))->height(), 49.0);
+}
+
+// Digits of equal width keep the running time from shifting as it counts.
+void TestDayView::runningTimeKeepsItsWidth()
+{
+    PopoverFixture f;
+    f.seedProjects();
+    velmora::TimeEntry& running = f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"),
+                                                     QStringLiteral("2026-01-07"), 1.0);
+    running.timerStartedAt = f.queries.timestamp(f.clock.nowMs());
+    QVERIFY(f.mountRoot());
+    QQuickItem* digits = f.scene.find(QStringLiteral("runningDigits"));
+    QVERIFY(digits);
+    QCOMPARE(text(f.scene.find(QStringLiteral("runningTime"))), QStringLiteral("1.00"));
+    const qreal width = digits->implicitWidth();
+    for (int minutes = 1; minutes <= 60; ++minutes) { // 1.02, 1.03, … 1.98, 2.00
+        f.clock.advance(60'000);
+        f.scene.settle();
+        QCOMPARE(digits->implicitWidth(), width);
+    }
+    QCOMPARE(text(f.scene.find(QStringLiteral("runningTime"))), QStringLiteral("2.00"));
+}
+
+void TestDayView::blankNoteIsNoNote_data()
+{
+    QTest::addColumn<QString>("projectId");
+    QTest::addColumn<QString>("taskId");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("secondLine");
+    QTest::newRow("empty, note required") << "p-internal"
+                                          << "t-admin"
+                                          << ""
+                                          << "Needs a note";
+    QTest::newRow("white space, note required") << "p-internal"
+                                                << "t-admin"
+                                                << " \t "
+                                                << "Needs a note";
+    QTest::newRow("empty, no note required") << "p-support"
+                                             << "t-calls"
+                                             << ""
+                                             << "Beta";
+    QTest::newRow("white space, no note required") << "p-support"
+                                                   << "t-calls"
+                                                   << "  "
+                                                   << "Beta";
+}
+
+// Another client may leave an empty or blank note on an entry.
+void TestDayView::blankNoteIsNoNote()
+{
+    QFETCH(QString, projectId);
+    QFETCH(QString, taskId);
+    QFETCH(QString, note);
+    QFETCH(QString, secondLine);
+    PopoverFixture f;
+    f.seedProjects();
+    f.queries.addEntry(projectId, taskId, QStringLiteral("2026-01-07"), 1.0, note);
+    QVERIFY(f.mountRoot());
+    QCOMPARE(text(f.scene.find(QStringLiteral("rowSecondLine"))), secondLine);
+    // Without a note, and without the need of one, the button stays hidden until the pointer comes.
+    QQuickItem* noteButton = findEvenHidden(f.scene.window().contentItem(), QStringLiteral("noteButton"));
+    QVERIFY(noteButton);
+    QCOMPARE(noteButton->property("label").toString(), QStringLiteral("Add a note"));
+    QVERIFY(!noteButton->property("iconFilled").toBool());
 }
 
 QTEST_MAIN(TestDayView)

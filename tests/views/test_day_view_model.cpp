@@ -69,6 +69,7 @@ private slots:
     void newTimerStopsTheOtherOne();
     void failedNoteChangePutsTheOldNoteBack();
     void closingTheNoteDialogForgetsItsRow();
+    void pendingRowWithItsNoteIsSavedByAStep();
 };
 
 void TestDayViewModel::deleteQuestion_data()
@@ -200,6 +201,25 @@ void TestDayViewModel::closingTheNoteDialogForgetsItsRow()
     QVERIFY(!d.day.noteOpen());
     d.day.saveNote(QStringLiteral("late"));
     QVERIFY(!d.queries.calls.contains(QStringLiteral("startNewTimer")));
+}
+
+void TestDayViewModel::pendingRowWithItsNoteIsSavedByAStep()
+{
+    Day d;
+    d.entries.selectDay(1); // a past day: the choice gives an unsaved row
+    d.day.choose(QStringLiteral("p-internal"), QStringLiteral("t-admin"));
+    d.day.openNote(d.pendingId());
+    d.day.saveNote(QStringLiteral("Planning"));
+    d.day.closeNote();
+    QVERIFY(!d.queries.calls.contains(QStringLiteral("createTimeEntry")));
+
+    // The row already carries its note, so a step saves it without asking again.
+    d.day.changeHours(d.pendingId(), 0.5);
+    QVERIFY(!d.day.noteOpen());
+    QCOMPARE(d.queries.entries.size(), 1);
+    QCOMPARE(d.queries.entries[0].hours, 0.5);
+    QCOMPARE(d.queries.entries[0].description, std::optional<QString>(QStringLiteral("Planning")));
+    QVERIFY(d.entries.state().pendingRows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDayViewModel)

@@ -81,6 +81,8 @@ private slots:
     void confirmationStartsOnCancel();
     void tabThenEnterConfirms();
     void escapeAnywhereCancels();
+    void changedNoteKeepsTheUsersTyping_data();
+    void changedNoteKeepsTheUsersTyping();
 };
 
 void TestDialogs::requiredNoteCannotBeSavedBlank()
@@ -247,6 +249,32 @@ void TestDialogs::escapeAnywhereCancels()
     scene.key(Qt::Key_Tab);
     scene.key(Qt::Key_Escape);
     QCOMPARE(log(scene), QStringLiteral("close;"));
+}
+
+void TestDialogs::changedNoteKeepsTheUsersTyping_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("newValue");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the same note again, typed") << " more" << QVariant(QStringLiteral("Old")) << "Old more";
+    QTest::newRow("another note, typed") << " more" << QVariant(QStringLiteral("Other")) << "Old more";
+    QTest::newRow("note removed, typed") << " more" << QVariant() << "Old more";
+    QTest::newRow("another note, untouched") << "" << QVariant(QStringLiteral("Other")) << "Other";
+}
+
+void TestDialogs::changedNoteKeepsTheUsersTyping()
+{
+    QFETCH(QString, typed);
+    QFETCH(QVariant, newValue);
+    QFETCH(QString, expected);
+    QuickScene scene;
+    velmora::installViews(scene.engine());
+    QVERIFY(scene.load(kNoteScene));
+    openNote(scene, false, QStringLiteral("Old"));
+    scene.typeText(typed);
+    dialogOf(scene)->setProperty("value", newValue);
+    scene.settle();
+    QCOMPARE(scene.find(QStringLiteral("noteField"))->property("text").toString(), expected);
 }
 
 QTEST_MAIN(TestDialogs)

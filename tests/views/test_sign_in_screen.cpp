@@ -68,6 +68,7 @@ void TestSignInScreen::showsEachStateOfTheStore()
     QQuickItem* button = scene.find(QStringLiteral("signInButton"));
     QCOMPARE(button->isEnabled(), !loading);
     QCOMPARE(button->opacity(), loading ? 0.5 : 1.0);
+    QCOMPARE(button->height(), 46.0); // 12 px padding inside a 1 px border around a 20 px line
     scene.save(screen);
 }
 

@@ -61,14 +61,16 @@ DataAccess::DataAccess(RestClient& rest, AuthUserSource& authUsers) : m_rest(res
 
 QCoro::Task<CurrentUserLookup> DataAccess::currentUser()
 {
+    // Only an answer that there is no such user or row means "no access": every failure leaves access
+    // unknown.
     AuthUserLookup auth;
     try {
         auth = co_await m_authUsers.getUser();
     } catch (const std::exception&) {
-        co_return CurrentUserLookup{}; // this lookup never fails: no user
+        co_return CurrentUserLookup{.couldNotCheck = true}; // the keychain said nothing about access
     }
     if (!auth.userId)
-        co_return CurrentUserLookup{.backendUnreachable = auth.transportFailure};
+        co_return CurrentUserLookup{.couldNotCheck = auth.couldNotCheck};
 
     const RestResult result = co_await m_rest.from(QStringLiteral("User"))
                                   .select(QStringLiteral("id,name,email"))
@@ -76,7 +78,7 @@ QCoro::Task<CurrentUserLookup> DataAccess::currentUser()
                                   .maybeSingle()
                                   .send();
     if (result.error)
-        co_return CurrentUserLookup{.backendUnreachable = result.status == 0};
+        co_return CurrentUserLookup{.couldNotCheck = true};
     if (!result.data || !result.data->isObject())
         co_return CurrentUserLookup{};
     co_return CurrentUserLookup{.user = userFromRow(result.data->toObject())};

@@ -39,11 +39,11 @@ struct TimeEntryPatch {
     std::optional<std::optional<QString>> description;
 };
 
-// The signed-in user's record, and whether the lookup could not reach the backend at all (as opposed to
-// reaching it and finding no row).
+// The signed-in user's record. Without one, couldNotCheck tells a lookup that failed (no answer, a server
+// error, a rate limit, a keychain failure: access unknown) from an answer that there is no such user.
 struct CurrentUserLookup {
     std::optional<User> user;
-    bool backendUnreachable = false;
+    bool couldNotCheck = false;
 };
 
 // The data-access API. Every operation but currentUser and appSettings throws QueryError on failure.
@@ -69,7 +69,7 @@ public:
 // What currentUser needs from the session manager: the id of the user the auth service reports now.
 struct AuthUserLookup {
     std::optional<QString> userId;
-    bool transportFailure = false; // the auth service could not be reached
+    bool couldNotCheck = false; // the auth service gave no usable answer (network, server error, rate limit)
 };
 
 class AuthUserSource {

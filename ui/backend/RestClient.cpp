@@ -196,6 +196,8 @@ QCoro::Task<RestResult> RestClient::send(RestRequest request)
         std::optional<QString> token;
         try {
             token = co_await accessToken();
+        } catch (const AccessTokenUnavailable& failure) {
+            co_return transportFailureResult({}, QString::fromUtf8(failure.what()), {});
         } catch (const std::exception& failure) {
             co_return transportFailureResult({}, QStringLiteral("Could not read the session"),
                                              QString::fromUtf8(failure.what()));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace velmora {
@@ -26,6 +27,13 @@ struct RestSettings {
     QString publishableKey; // the project's public API key, sent with every request
     // The longest one attempt may take; past it the attempt is a transport failure like any other.
     std::chrono::milliseconds transferDeadline{30'000};
+};
+
+// Thrown by a token source when someone is signed in but no usable token can be had now (say, its renewal
+// failed): the request then fails with this message instead of going out without the user's token.
+class AccessTokenUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Yields the signed-in user's access token, or nothing when nobody is signed in.

@@ -29,6 +29,18 @@ struct DayRow {
     }
 };
 
+// A note of only white space, as another client may write, is no note.
+inline bool hasNote(const std::optional<QString>& description)
+{
+    return description && !description->trimmed().isEmpty();
+}
+
+// The row's project asks for a note on every entry and the row has none yet.
+inline bool needsNote(const DayRow& row)
+{
+    return row.project.requireNote && !hasNote(row.description);
+}
+
 inline const QString kPendingRowPrefix = QStringLiteral("pending-");
 
 inline bool isPendingRow(const QString& id)

@@ -4,14 +4,14 @@
 
 namespace velmora {
 
-QString DayRowGadget::color() const
+QColor DayRowGadget::color() const
 {
     return projectColor(m_row.project);
 }
 
 bool DayRowGadget::needsNote() const
 {
-    return m_row.project.requireNote && (!m_row.description || m_row.description->trimmed().isEmpty());
+    return velmora::needsNote(m_row);
 }
 
 QVariantList toVariantList(const QList<DayRow>& rows)

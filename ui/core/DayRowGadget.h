@@ -2,6 +2,7 @@
 
 #include "DayRow.h"
 
+#include <QColor>
 #include <QMetaType>
 #include <QObject>
 #include <QVariantList>
@@ -24,7 +25,7 @@ class DayRowGadget {
     Q_PROPERTY(QString projectName READ projectName CONSTANT)
     Q_PROPERTY(QString taskName READ taskName CONSTANT)
     Q_PROPERTY(QString clientName READ clientName CONSTANT)
-    Q_PROPERTY(QString color READ color CONSTANT)
+    Q_PROPERTY(QColor color READ color CONSTANT)
     Q_PROPERTY(bool requireNote READ requireNote CONSTANT)
     Q_PROPERTY(bool needsNote READ needsNote CONSTANT)
 public:
@@ -39,14 +40,14 @@ public:
     QString date() const { return m_row.date; }
     double hours() const { return m_row.hours; }
     QString description() const { return m_row.description.value_or(QString()); }
-    bool hasDescription() const { return m_row.description.has_value(); }
+    bool hasDescription() const { return hasNote(m_row.description); }
     QString timerStartedAt() const { return m_row.timerStartedAt.value_or(QString()); }
     bool running() const { return m_row.timerStartedAt.has_value(); }
     bool pending() const { return isPendingRow(m_row.id); }
     QString projectName() const { return m_row.project.name; }
     QString taskName() const { return m_row.task.name; }
     QString clientName() const { return m_row.project.client.name; }
-    QString color() const;
+    QColor color() const;
     bool requireNote() const { return m_row.project.requireNote; }
     bool needsNote() const;
 

@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-QString ProjectGadget::color() const
+QColor ProjectGadget::color() const
 {
     return projectColor(m_project);
 }

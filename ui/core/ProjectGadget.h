@@ -2,6 +2,7 @@
 
 #include "ui/backend/Records.h"
 
+#include <QColor>
 #include <QObject>
 #include <QVariantList>
 
@@ -27,7 +28,7 @@ class ProjectGadget {
     Q_GADGET
     Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString color READ color CONSTANT)
+    Q_PROPERTY(QColor color READ color CONSTANT)
     Q_PROPERTY(QString clientName READ clientName CONSTANT)
     Q_PROPERTY(bool requireNote READ requireNote CONSTANT)
     Q_PROPERTY(QVariantList tasks READ tasks CONSTANT)
@@ -38,7 +39,7 @@ public:
     const Project& project() const { return m_project; }
     QString id() const { return m_project.id; }
     QString name() const { return m_project.name; }
-    QString color() const;
+    QColor color() const;
     QString clientName() const { return m_project.client.name; }
     bool requireNote() const { return m_project.requireNote; }
     QVariantList tasks() const;

@@ -50,6 +50,11 @@ bool TimeEntriesFacade::isLoading() const
     return m_store.state().isLoading;
 }
 
+bool TimeEntriesFacade::weekAnswered() const
+{
+    return m_store.isWeekAnswered();
+}
+
 QString TimeEntriesFacade::error() const
 {
     return m_store.state().error.value_or(QString());

@@ -19,6 +19,7 @@ class TimeEntriesFacade : public QObject {
     Q_PROPERTY(QDate selectedWeekStart READ selectedWeekStart NOTIFY changed)
     Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
+    Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(qint64 now READ now NOTIFY changed)
     Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY changed)
@@ -31,7 +32,8 @@ public:
     QDate selectedWeekStart() const;
     int selectedDayIndex() const;
     bool isLoading() const;
-    QString error() const; // empty: none
+    bool weekAnswered() const; // the selected week's load has answered, with entries or a failure
+    QString error() const;     // empty: none
     qint64 now() const;
     bool hasEntries() const;
     QVariantList entries() const;  // TimeEntryGadget values

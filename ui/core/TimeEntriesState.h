@@ -17,6 +17,9 @@ struct TimeEntriesState {
     QDateTime selectedWeekStart; // local Monday 00:00
     int selectedDayIndex = 0;    // Monday 0 … Sunday 6
     bool isLoading = false;
+    // The week whose load last answered, with entries or with a failure; none before the first answer and
+    // once another week is selected.
+    std::optional<QDateTime> answeredWeekStart;
     std::optional<QString> error;
     qint64 now = 0; // ms since the epoch; moves with the one-second clock while an entry runs
 };

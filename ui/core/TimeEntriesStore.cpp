@@ -34,6 +34,14 @@ TimeEntriesState initialState(qint64 nowMs)
     return state;
 }
 
+// The answer of an earlier load of another week says nothing about the newly selected one.
+void selectWeek(TimeEntriesState& s, const QDateTime& weekStart)
+{
+    if (weekStart != s.selectedWeekStart)
+        s.answeredWeekStart.reset();
+    s.selectedWeekStart = weekStart;
+}
+
 TimeEntry* findEntry(QList<TimeEntry>& entries, const QString& id)
 {
     const auto it =
@@ -52,7 +60,7 @@ const TimeEntry* findEntry(const QList<TimeEntry>& entries, const QString& id)
 
 TimeEntriesStore::TimeEntriesStore(Queries& queries, GetUserId getUserId, Clock& clock)
     : m_queries(queries), m_getUserId(std::move(getUserId)), m_clock(clock),
-      m_store(initialState(clock.nowMs()))
+      m_store(initialState(clock.nowMs())), m_today(localDateTimeOf(clock.nowMs()).date())
 {
 }
 
@@ -84,6 +92,7 @@ QCoro::Task<void> TimeEntriesStore::fetchEntries()
     const auto userId = m_getUserId();
     if (!userId)
         co_return;
+    catchUpWithToday();
     const Guard started = guard();
     const QDateTime weekStart = state().selectedWeekStart;
     m_store.setState([](TimeEntriesState& s) {
@@ -108,6 +117,8 @@ QCoro::Task<void> TimeEntriesStore::fetchEntries()
             s.error = messageOf(*failure, kFetchFailed);
         else if (!weekChanged)
             s.entries = std::move(entries);
+        if (!weekChanged)
+            s.answeredWeekStart = weekStart;
         s.isLoading = false;
     });
     if (!failure && !weekChanged)
@@ -423,8 +434,7 @@ QDateTime TimeEntriesStore::getSelectedDate() const
 
 void TimeEntriesStore::moveWeek(int weeks)
 {
-    m_store.setState(
-        [&](TimeEntriesState& s) { s.selectedWeekStart = addWeeks(s.selectedWeekStart, weeks); });
+    m_store.setState([&](TimeEntriesState& s) { selectWeek(s, addWeeks(s.selectedWeekStart, weeks)); });
     startFetch();
 }
 
@@ -442,10 +452,40 @@ void TimeEntriesStore::goToToday()
 {
     const qint64 now = m_clock.nowMs();
     m_store.setState([&](TimeEntriesState& s) {
-        s.selectedWeekStart = weekStartOf(localDateTimeOf(now));
+        selectWeek(s, weekStartOf(localDateTimeOf(now)));
         s.selectedDayIndex = todayIndex(now);
     });
     startFetch();
+}
+
+bool TimeEntriesStore::isWeekAnswered() const
+{
+    return state().answeredWeekStart == state().selectedWeekStart;
+}
+
+bool TimeEntriesStore::catchUpWithToday()
+{
+    const qint64 now = m_clock.nowMs();
+    const QDate today = localDateTimeOf(now).date();
+    if (today == m_today)
+        return false;
+    const QDate oldToday = std::exchange(m_today, today);
+    const bool onOldToday = getSelectedDate().date() == oldToday;
+    const QDateTime weekStart = weekStartOf(localDateTimeOf(now));
+    const bool weekChanged = onOldToday && weekStart != state().selectedWeekStart;
+    m_store.setState([&](TimeEntriesState& s) {
+        if (onOldToday) {
+            selectWeek(s, weekStart);
+            s.selectedDayIndex = todayIndex(now);
+        }
+    });
+    return weekChanged;
+}
+
+void TimeEntriesStore::followToday()
+{
+    if (catchUpWithToday())
+        startFetch();
 }
 
 void TimeEntriesStore::selectDay(int dayIndex)
@@ -463,6 +503,7 @@ void TimeEntriesStore::clearForSignOut()
         s.entries.clear();
         s.pendingRows.clear();
         s.isLoading = false;
+        s.answeredWeekStart.reset();
         s.error.reset();
     });
 }

@@ -65,6 +65,11 @@ public:
     void prevWeek();
     void goToToday();
     void selectDay(int dayIndex);
+    // Whether the selected week has had an answer to a load, entries or a failure.
+    bool isWeekAnswered() const;
+    // For a change of date while the program runs: a selection that was on the old today moves to the new
+    // today, loading its week when that changed; a selection the user moved elsewhere stays.
+    void followToday();
 
     // Forgets the signed-in user's time: entries, pending rows, error and clock; answers still on their way
     // are dropped. The selected week and day stay.
@@ -84,12 +89,16 @@ private:
     void syncClock();
     void startFetch();
     void moveWeek(int weeks);
+    // When the date has changed since the last look, a selection on the old today moves to the new today;
+    // true when that changed the week. Every change of date is reported, for the views' today marks.
+    bool catchUpWithToday();
 
     Queries& m_queries;
     GetUserId m_getUserId;
     Clock& m_clock;
     Store<TimeEntriesState> m_store;
     std::unique_ptr<ClockTimer> m_ticker;
+    QDate m_today;
     quint64 m_pendingCounter = 0;
     quint64 m_session = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

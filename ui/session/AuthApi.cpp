@@ -1,6 +1,7 @@
 #include "AuthApi.h"
 
 #include "ui/backend/ClientInfo.h"
+#include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
 
 #include <QDate>
@@ -62,6 +63,7 @@ struct AuthApi::HttpAnswer {
     QString reason;
     QByteArray body;
     QByteArray apiVersion;
+    std::optional<QByteArray> retryAfter;
     QString unreadBody; // why the body was not read (too large); empty when it was
 
     std::optional<Json> json() const { return unreadBody.isEmpty() ? parseJson(body) : std::nullopt; }
@@ -73,6 +75,14 @@ struct AuthApi::HttpAnswer {
     bool succeeded() const { return !unanswered && status >= 200 && status <= 299; }
 
     AuthError failure() const
+    {
+        AuthError error = classified();
+        if (retryAfter && !unanswered)
+            error.retryAfterMs = retryAfterSeconds(*retryAfter) * 1000;
+        return error;
+    }
+
+    AuthError classified() const
     {
         if (unanswered)
             return *unanswered;
@@ -159,6 +169,7 @@ QCoro::Task<AuthApi::HttpAnswer> AuthApi::send(QByteArray method, QString pathAn
     answer.reason = QString::fromUtf8(outcome.reason);
     answer.body = outcome.body;
     answer.apiVersion = outcome.header(kApiVersionHeader).value_or(QByteArray());
+    answer.retryAfter = outcome.header("Retry-After");
     co_return answer;
 }
 

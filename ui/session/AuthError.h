@@ -16,14 +16,19 @@ struct AuthError {
         InvalidTokenAnswer, // a code exchange that gave no session or no user
         VerifierMissing,    // no code verifier stored for the exchange
         RefreshDiscarded,   // the stored session changed while a refresh was under way
+        SignInDiscarded,    // the session was removed while a code exchange was under way
     };
 
     Kind kind = Kind::Service;
     QString message;
     std::optional<int> status;
     std::optional<QString> code;
+    // The wait a refusal asked for in its Retry-After header.
+    std::optional<qint64> retryAfterMs;
 
     bool isTransport() const { return kind == Kind::Transport; }
+    // The service asks to come back later; says nothing about the session.
+    bool isRateLimited() const { return status == 429; }
     bool isSessionMissing() const { return kind == Kind::SessionMissing; }
     bool operator==(const AuthError&) const = default;
 
@@ -51,6 +56,10 @@ struct AuthError {
                                "signOut)"),
                 409,
                 {}};
+    }
+    static AuthError signInDiscarded()
+    {
+        return {Kind::SignInDiscarded, QStringLiteral("Signed out while the sign-in was under way"), 409, {}};
     }
 };
 

@@ -30,12 +30,14 @@ AuthStateStore::AuthStateStore(SessionManager& sessions, Queries& queries, HostC
     : m_sessions(sessions), m_queries(queries), m_host(host)
 {
     // A session the manager ended itself (refused refresh, unknown user, bad stored data) signs out here too.
-    m_sessionEvents = m_sessions.onAuthStateChange([this](const QString& event, const std::optional<Json>&) {
-        if (event == SessionManager::kSignedOut)
-            setState([](AuthState& s) {
-                s.isAuthenticated = false;
-                s.user.reset();
-            });
+    m_sessionEvents = m_sessions.onAuthStateChange([this](AuthEvent event, const std::optional<Json>&) {
+        if (event != AuthEvent::SignedOut)
+            return;
+        m_accessUnchecked = false;
+        setState([](AuthState& s) {
+            s.isAuthenticated = false;
+            s.user.reset();
+        });
     });
 }
 
@@ -52,10 +54,11 @@ void AuthStateStore::fail(const QString& message)
 QCoro::Task<AuthStateStore::Lookup> AuthStateStore::lookUpSignedInUser()
 {
     const CurrentUserLookup lookup = co_await m_queries.currentUser();
+    m_accessUnchecked = lookup.couldNotCheck;
     if (lookup.user)
         co_return Lookup{lookup.user, false};
-    // Unreachable says nothing about access: keep the session for the next check.
-    if (lookup.backendUnreachable)
+    // A failed lookup says nothing about access: keep the session for the next check.
+    if (lookup.couldNotCheck)
         co_return Lookup{std::nullopt, true};
     co_await m_sessions.signOut();
     co_return Lookup{};
@@ -86,7 +89,7 @@ QCoro::Task<void> AuthStateStore::login()
         }
         const Lookup lookup = co_await lookUpSignedInUser();
         if (!lookup.user) {
-            fail(lookup.backendUnreachable ? kBackendUnreachable : kNoAccess);
+            fail(lookup.couldNotCheck ? kCouldNotCheck : kNoAccess);
             co_return;
         }
         setState([&](AuthState& s) {
@@ -104,6 +107,7 @@ QCoro::Task<void> AuthStateStore::login()
 QCoro::Task<void> AuthStateStore::logout()
 {
     co_await m_sessions.signOut();
+    m_accessUnchecked = false;
     setState([](AuthState& s) {
         s.isAuthenticated = false;
         s.user.reset();
@@ -114,15 +118,35 @@ QCoro::Task<void> AuthStateStore::logout()
 QCoro::Task<void> AuthStateStore::checkAuth()
 {
     setState([](AuthState& s) { s.isLoading = true; });
+    co_await runCheck();
+}
+
+QCoro::Task<void> AuthStateStore::recheck()
+{
+    if (!m_accessUnchecked || m_checking || state().isLoading || state().isAuthenticated)
+        co_return;
+    co_await runCheck();
+}
+
+QCoro::Task<void> AuthStateStore::runCheck()
+{
+    m_checking = true;
     bool failed = false;
     try {
         const SessionResult session = co_await m_sessions.getSession();
         if (!session.session) {
-            setState([](AuthState& s) {
+            // A renewal that failed on the network or a rate limit keeps the session: access is unknown.
+            const bool kept =
+                session.error && (session.error->isTransport() || session.error->isRateLimited());
+            m_accessUnchecked = kept;
+            setState([&](AuthState& s) {
                 s.isAuthenticated = false;
                 s.user.reset();
                 s.isLoading = false;
+                if (kept)
+                    s.error = kCouldNotCheck;
             });
+            m_checking = false;
             co_return;
         }
         const Lookup lookup = co_await lookUpSignedInUser();
@@ -132,18 +156,21 @@ QCoro::Task<void> AuthStateStore::checkAuth()
             s.isLoading = false;
             if (lookup.user)
                 s.error.reset();
-            else if (!lookup.backendUnreachable)
-                s.error = kLostAccess;
+            else
+                s.error = lookup.couldNotCheck ? kCouldNotCheck : kLostAccess;
         });
     } catch (...) {
         failed = true;
     }
-    if (failed)
+    if (failed) {
+        m_accessUnchecked = true; // a keychain that failed now (locked, say) may answer later
         setState([](AuthState& s) {
             s.isAuthenticated = false;
             s.user.reset();
             s.isLoading = false;
         });
+    }
+    m_checking = false;
 }
 
 } // namespace velmora

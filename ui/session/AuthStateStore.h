@@ -1,5 +1,6 @@
 #pragma once
 
+#include "src/host/SignInRedirect.h"
 #include "ui/backend/Records.h"
 #include "ui/core/Store.h"
 
@@ -27,14 +28,15 @@ struct AuthState {
 // button press to the signed-in user, the sign-out and the start-up check.
 class AuthStateStore : public Store<AuthState> {
 public:
-    inline static const QString kRedirectUrl = QStringLiteral("http://localhost:14180/auth/callback");
+    inline static const QString kRedirectUrl = signInRedirectUrl();
     inline static const QString kCouldNotStart = QStringLiteral("Could not start sign-in");
     inline static const QString kNoAccess =
         QStringLiteral("This account has no access to Velmora. Ask an admin to add you.");
     inline static const QString kLostAccess = QStringLiteral("This account no longer has access to Velmora.");
-    // The sign-in worked but the User table could not be reached, so access is still unknown.
-    inline static const QString kBackendUnreachable =
-        QStringLiteral("Could not reach Velmora. Check your connection and try again.");
+    // A session is kept but Velmora could not tell whether it still grants access; it checks again later.
+    inline static const QString kCouldNotCheck =
+        QStringLiteral("Could not reach Velmora to check your access. It tries again when you open it or the "
+                       "connection is back.");
 
     AuthStateStore(SessionManager& sessions, Queries& queries, HostCommands& host);
 
@@ -44,19 +46,26 @@ public:
     QCoro::Task<void> logout();
     // Never fails.
     QCoro::Task<void> checkAuth();
+    // Checks again, quietly, when a kept session's access could not be checked last time (the backend did not
+    // answer); does nothing otherwise, or while a sign-in or another check runs. Never fails.
+    QCoro::Task<void> recheck();
 
 private:
     struct Lookup {
         std::optional<User> user;
-        bool backendUnreachable = false;
+        bool couldNotCheck = false;
     };
     QCoro::Task<Lookup> lookUpSignedInUser();
+    QCoro::Task<void> runCheck();
     void fail(const QString& message);
 
     SessionManager& m_sessions;
     Queries& m_queries;
     HostCommands& m_host;
     Subscription m_sessionEvents;
+    // A session is kept whose access the last check or sign-in could not establish.
+    bool m_accessUnchecked = false;
+    bool m_checking = false;
 };
 
 } // namespace velmora

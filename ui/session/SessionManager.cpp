@@ -2,7 +2,9 @@
 
 #include "KeychainStorage.h"
 #include "Pkce.h"
+#include "Session.h"
 #include "src/host/HostCommandError.h"
+#include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
 
 #include "SessionLog.h"
@@ -18,12 +20,6 @@ Q_LOGGING_CATEGORY(lcSession, "velmora.session")
 namespace velmora {
 
 namespace {
-
-bool isValidSession(const std::optional<Json>& record)
-{
-    return record && record->is_object() && record->contains("access_token") &&
-           record->contains("refresh_token") && record->contains("expires_at");
-}
 
 // Tokens must never reach a log, so only fixed texts, kinds and statuses are written, plus the service's
 // or the keychain's own message.
@@ -45,16 +41,26 @@ void logException(const char* what, const std::exception_ptr& failure)
     }
 }
 
-std::optional<QString> refreshTokenOf(const Json& record)
+// Something was stored under K, even if it is no session ("null" counts as nothing).
+bool somethingStored(const std::optional<Json>& record)
 {
-    return stringMember(record, "refresh_token");
+    return record && !record->is_null();
 }
 
 } // namespace
 
 SessionManager::SessionManager(AuthApi& api, KeychainStorage& storage, Clock& clock, const QUrl& projectUrl,
                                bool visible, QObject* parent)
-    : QObject(parent), m_api(api), m_storage(storage), m_clock(clock), m_key(storageKeyFor(projectUrl)),
+    : QObject(parent), m_api(api), m_clock(clock), m_vault(storage, projectUrl),
+      m_refresher(api, m_vault, clock,
+                  {.removeSession = [this] { return removeSession(); },
+                   .refreshed =
+                       [this](const Json& session) {
+                           emitEvent(AuthEvent::TokenRefreshed, session);
+                       }}),
+      m_signIn(api, m_vault),
+      m_ticker(
+          clock, kTickMs, [this] { return waitForInitialisation(); }, [this] { return autoRefreshTick(); }),
       m_visible(visible)
 {
     if (const auto refusal = cryptographyRefusal())
@@ -65,12 +71,6 @@ SessionManager::SessionManager(AuthApi& api, KeychainStorage& storage, Clock& cl
 }
 
 SessionManager::~SessionManager() = default;
-
-QString SessionManager::storageKeyFor(const QUrl& projectUrl)
-{
-    const QString reference = projectUrl.host().section(QLatin1Char('.'), 0, 0);
-    return QStringLiteral("sb-") + reference + QStringLiteral("-auth-token");
-}
 
 QCoro::Task<void> SessionManager::waitForInitialisation()
 {
@@ -89,7 +89,7 @@ QCoro::Task<void> SessionManager::initialise()
     co_await restoreSessionLogged();
     m_watchingVisibility = true;
     if (m_visible)
-        startAutoRefresh();
+        m_ticker.start();
     m_initialised = true;
     m_initPromise.finish();
     auto queued = std::exchange(m_queuedEvents, {});
@@ -113,31 +113,31 @@ QCoro::Task<void> SessionManager::restoreSessionLogged()
 
 QCoro::Task<void> SessionManager::restoreSession()
 {
-    std::optional<Json> record = co_await readJson(m_key);
+    const SessionVault::WriteTicket ticket = m_vault.ticket();
+    const std::optional<Json> record = co_await m_vault.readRecord();
+    std::optional<Session> session = Session::fromRecord(record);
+    if (!session) {
+        if (somethingStored(record))
+            co_await removeSession();
+        co_return;
+    }
+
     bool userMissing = false;
-    if (record && record->is_object() && (!record->contains("user") || (*record)["user"].is_null())) {
-        const std::optional<Json> stored = co_await readJson(userKey());
-        if (stored && stored->is_object() && stored->contains("user") && (*stored)["user"].is_object()) {
-            (*record)["user"] = (*stored)["user"];
-            co_await m_storage.removeItem(userKey());
-            co_await saveSession(*record);
+    if (!session->hasUser()) {
+        if (const std::optional<Json> user = co_await m_vault.readStoredUser()) {
+            session = session->withUser(*user);
+            co_await m_vault.removeStoredUser();
+            const bool saved = co_await m_vault.save(*session, ticket);
+            if (!saved)
+                co_return; // signed out meanwhile
         } else {
             userMissing = true;
         }
     }
 
-    if (!isValidSession(record)) {
-        if (record && !record->is_null())
-            co_await removeSession();
-        co_return;
-    }
-
-    const auto expiresAt = numberMember(*record, "expires_at");
-    const double expiresAtMs = expiresAt ? *expiresAt * 1000 : INFINITY;
-    if (expiresAtMs - static_cast<double>(m_clock.nowMs()) < kExpiryMarginMs) {
-        const QString refreshToken = refreshTokenOf(*record).value_or(QString());
-        if (!refreshToken.isEmpty()) {
-            const SessionResult refreshed = co_await refresh(refreshToken);
+    if (session->expiresWithin(kExpiryMarginMs, m_clock.nowMs())) {
+        if (!session->refreshToken().isEmpty()) {
+            const SessionResult refreshed = co_await m_refresher.refresh(session->refreshToken());
             if (refreshed.error)
                 logFailure("Refreshing the stored session failed", *refreshed.error);
         }
@@ -145,22 +145,22 @@ QCoro::Task<void> SessionManager::restoreSession()
     }
 
     if (userMissing) {
-        const UserResult user =
-            co_await m_api.getUser(stringMember(*record, "access_token").value_or(QString()));
+        const UserResult user = co_await m_api.getUser(session->accessToken());
         if (user.error) {
             logFailure("Looking up the user of the stored session failed", *user.error);
             co_return;
         }
-        (*record)["user"] = *user.user;
-        co_await saveSession(*record);
-        emitEvent(kSignedIn, record);
+        const Session completed = session->withUser(*user.user);
+        const bool saved = co_await m_vault.save(completed, ticket);
+        if (saved)
+            emitEvent(AuthEvent::SignedIn, completed.record());
         co_return;
     }
 
-    emitEvent(kSignedIn, record);
+    emitEvent(AuthEvent::SignedIn, session->record());
 }
 
-// ---- Loading, refreshing, saving, removing ----
+// ---- Loading and removing ----
 
 QCoro::Task<SessionResult> SessionManager::getSession()
 {
@@ -178,201 +178,66 @@ SessionManager::TokenSource SessionManager::tokenSource()
 QCoro::Task<std::optional<QString>> SessionManager::currentAccessToken()
 {
     const SessionResult result = co_await getSession();
-    if (!result.session)
-        co_return std::nullopt;
-    co_return stringMember(*result.session, "access_token");
+    if (result.session)
+        co_return stringMember(*result.session, "access_token");
+    if (result.error)
+        throw AccessTokenUnavailable(
+            QStringLiteral("Could not renew your sign-in: %1").arg(result.error->message).toStdString());
+    co_return std::nullopt;
 }
 
 QCoro::Task<SessionResult> SessionManager::loadSession()
 {
-    const std::optional<Json> record = co_await readJson(m_key);
-    if (!isValidSession(record)) {
-        if (record && !record->is_null())
+    const std::optional<Json> record = co_await m_vault.readRecord();
+    const std::optional<Session> session = Session::fromRecord(record);
+    if (!session) {
+        if (somethingStored(record))
             co_await removeSession();
         co_return SessionResult{};
     }
+    if (!session->expiresWithin(kExpiryMarginMs, m_clock.nowMs()))
+        co_return SessionResult{.session = session->record()};
 
-    const auto expiresAt = numberMember(*record, "expires_at");
-    if (!expiresAt || *expiresAt * 1000 - static_cast<double>(m_clock.nowMs()) >= kExpiryMarginMs)
-        co_return SessionResult{.session = record};
-
-    const QString refreshToken = refreshTokenOf(*record).value_or(QString());
-    const SessionResult refreshed = co_await refresh(refreshToken);
+    const SessionResult refreshed = co_await m_refresher.refresh(session->refreshToken());
     if (!refreshed.error)
         co_return refreshed;
-    // A failed refresh still leaves a usable token until it expires, unless someone replaced the record.
-    if (*expiresAt * 1000 > static_cast<double>(m_clock.nowMs())) {
-        const std::optional<Json> current = co_await readJson(m_key);
-        if (current && current->is_object() && refreshTokenOf(*current) == refreshTokenOf(*record))
-            co_return SessionResult{.session = record};
+    // A failed refresh still leaves a usable token until it expires, unless someone replaced the session.
+    if (session->isAccessTokenValidAt(m_clock.nowMs())) {
+        const std::optional<Session> current = Session::fromRecord(co_await m_vault.readRecord());
+        if (current && current->refreshToken() == session->refreshToken())
+            co_return SessionResult{.session = session->record()};
     }
     co_return SessionResult{.error = refreshed.error};
 }
 
-QCoro::Task<SessionResult> SessionManager::refresh(QString refreshToken)
-{
-    if (refreshToken.isEmpty())
-        co_return SessionResult{.error = AuthError::sessionMissing()};
-    if (m_refreshInFlight) {
-        const QFuture<SessionResult> shared = *m_refreshInFlight;
-        co_return co_await shared;
-    }
-    if (m_lastFailure && m_lastFailure->refreshToken == refreshToken &&
-        m_clock.nowMs() < m_lastFailure->untilMs)
-        co_return SessionResult(m_lastFailure->result); // a copy: QCoro moves from a returned lvalue
-
-    QPromise<SessionResult> promise;
-    m_refreshInFlight = promise.future();
-    promise.start();
-    std::exception_ptr failure;
-    SessionResult result;
-    try {
-        result = co_await driveRefresh(refreshToken);
-        promise.addResult(result);
-    } catch (...) {
-        failure = std::current_exception();
-        promise.setException(failure);
-    }
-    m_refreshInFlight.reset();
-    promise.finish();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return result;
-}
-
-QCoro::Task<SessionResult> SessionManager::driveRefresh(QString refreshToken)
-{
-    const std::optional<Json> before = co_await readJson(m_key);
-
-    const qint64 firstAttemptMs = m_clock.nowMs();
-    TokenResult answer;
-    for (int attempt = 0;; ++attempt) {
-        answer = co_await m_api.refresh(refreshToken);
-        if (!answer.error || !answer.error->isTransport())
-            break;
-        const qint64 waitMs = kFirstRetryWaitMs << attempt;
-        if (m_clock.nowMs() + waitMs >= firstAttemptMs + kRetryBudgetMs)
-            break;
-        co_await m_clock.sleep(waitMs);
-    }
-    if (!answer.error && !answer.session)
-        answer.error = AuthError::sessionMissing();
-
-    if (answer.error) {
-        if (!answer.error->isTransport()) {
-            const std::optional<Json> current = co_await readJson(m_key);
-            const auto expiresAt = current ? numberMember(*current, "expires_at") : std::nullopt;
-            if (!expiresAt || *expiresAt * 1000 <= static_cast<double>(m_clock.nowMs()))
-                co_await removeSession();
-        }
-        const SessionResult failed{.error = answer.error};
-        m_lastFailure = FailedRefresh{refreshToken, failed, m_clock.nowMs() + kFailureReuseMs};
-        co_return failed;
-    }
-
-    // A sign-out or another writer may have replaced the session while the request was out.
-    const std::optional<Json> after = co_await readJson(m_key);
-    if (before && before->is_object() &&
-        (!after || !after->is_object() || refreshTokenOf(*after) != refreshTokenOf(*before)))
-        co_return SessionResult{.error = AuthError::refreshDiscarded()};
-
-    const quint64 removalsBefore = m_removals;
-    co_await saveSession(*answer.session);
-    if (m_removals != removalsBefore) {
-        co_await m_storage.removeItem(m_key);
-        co_return SessionResult{.error = AuthError::refreshDiscarded()};
-    }
-
-    emitEvent(kTokenRefreshed, answer.session);
-    m_lastFailure.reset();
-    co_return SessionResult{.session = answer.session};
-}
-
-QCoro::Task<void> SessionManager::saveSession(Json session)
-{
-    co_await m_storage.setItem(m_key, compactJson(session));
-}
-
 QCoro::Task<void> SessionManager::removeSession()
 {
-    ++m_removals;
-    m_lastFailure.reset();
-    co_await m_storage.removeItem(m_key);
-    const QStringList flows = co_await readFlowList();
-    for (const QString& flowId : flows)
-        co_await m_storage.removeItem(flowKey(flowId));
-    co_await m_storage.removeItem(flowsKey());
-    co_await m_storage.removeItem(codeVerifierKey());
-    co_await m_storage.removeItem(userKey());
-    emitEvent(kSignedOut, std::nullopt);
-}
-
-QCoro::Task<std::optional<Json>> SessionManager::readJson(QString key)
-{
-    co_return parseJson(co_await m_storage.getItem(std::move(key)));
-}
-
-QCoro::Task<QStringList> SessionManager::readFlowList()
-{
-    const std::optional<Json> stored = co_await readJson(flowsKey());
-    QStringList flows;
-    if (!stored || !stored->is_array())
-        co_return flows;
-    for (const Json& item : *stored) {
-        if (!item.is_string())
-            continue;
-        const QString id = QString::fromStdString(item.get<std::string>());
-        if (isValidFlowId(id))
-            flows.append(id);
-    }
-    co_return flows;
+    m_refresher.forgetFailure();
+    co_await m_vault.removeAll();
+    emitEvent(AuthEvent::SignedOut, std::nullopt);
 }
 
 // ---- Sign-in and sign-out ----
 
 QCoro::Task<SignInStart> SessionManager::signInWithOAuth(QString provider, QString redirectTo)
 {
-    const QString verifier = makeCodeVerifier();
-    const QString flowId = makeFlowId();
-    const QString storedVerifier = compactJson(jsonString(verifier));
-    co_await m_storage.setItem(flowKey(flowId), storedVerifier);
-
-    QStringList flows = co_await readFlowList();
-    flows.removeAll(flowId);
-    flows.append(flowId);
-    while (flows.size() > kPendingFlowsKept)
-        co_await m_storage.removeItem(flowKey(flows.takeFirst()));
-    Json list = Json::array();
-    for (const QString& id : std::as_const(flows))
-        list.push_back(id.toStdString());
-    co_await m_storage.setItem(flowsKey(), compactJson(list));
-    co_await m_storage.setItem(codeVerifierKey(), storedVerifier);
-
-    const QString url = m_api.authorizeUrl(provider, redirectTo, codeChallengeS256(verifier));
-    co_return SignInStart{std::move(provider), url, flowId};
+    co_return co_await m_signIn.start(std::move(provider), std::move(redirectTo));
 }
 
 QCoro::Task<TokenResult> SessionManager::exchangeCodeForSession(QString authCode)
 {
     co_await waitForInitialisation();
-    const std::optional<Json> stored = co_await readJson(codeVerifierKey());
-    QString verifier;
-    if (stored && stored->is_string())
-        verifier = QString::fromStdString(stored->get<std::string>()).section(QLatin1Char('/'), 0, 0);
-    if (verifier.isEmpty()) {
-        co_await m_storage.removeItem(codeVerifierKey());
-        co_return TokenResult{.error = AuthError::verifierMissing()};
-    }
-
-    TokenResult answer = co_await m_api.exchangeCode(authCode, verifier);
-    co_await m_storage.removeItem(codeVerifierKey());
+    const SessionVault::WriteTicket ticket = m_vault.ticket();
+    TokenResult answer = co_await m_signIn.exchange(std::move(authCode));
     if (answer.error)
-        co_return TokenResult{.error = answer.error};
-    if (!answer.session || !answer.user)
+        co_return answer;
+    const std::optional<Session> session = Session::fromRecord(answer.session);
+    if (!session)
         co_return TokenResult{.error = AuthError::invalidTokenAnswer()};
-
-    co_await saveSession(*answer.session);
-    emitEvent(kSignedIn, answer.session);
+    const bool saved = co_await m_vault.save(*session, ticket);
+    if (!saved)
+        co_return TokenResult{.error = AuthError::signInDiscarded()};
+    emitEvent(AuthEvent::SignedIn, session->record());
     co_return answer;
 }
 
@@ -431,56 +296,34 @@ void SessionManager::setVisible(bool visible)
     if (visible) {
         auto started = becameVisible();
     } else {
-        stopAutoRefresh();
+        m_ticker.stop();
     }
 }
 
 QCoro::Task<void> SessionManager::becameVisible()
 {
-    startAutoRefresh();
+    m_ticker.start();
     co_await waitForInitialisation();
     if (m_visible)
         co_await restoreSessionLogged();
 }
 
-void SessionManager::startAutoRefresh()
-{
-    stopAutoRefresh();
-    m_ticker = m_clock.startTimer(kTickMs, true);
-    connect(m_ticker.get(), &ClockTimer::fired, this, [this] { auto tick = autoRefreshTick(); });
-    auto first = firstTick(m_tickerGeneration);
-}
-
-void SessionManager::stopAutoRefresh()
-{
-    ++m_tickerGeneration;
-    m_ticker.reset();
-}
-
-QCoro::Task<void> SessionManager::firstTick(quint64 generation)
-{
-    co_await waitForInitialisation();
-    if (generation == m_tickerGeneration && m_ticker)
-        co_await autoRefreshTick();
-}
-
 QCoro::Task<void> SessionManager::autoRefreshTick()
 {
-    if (m_refreshInFlight)
+    if (m_refresher.inFlight())
         co_return;
     const qint64 now = m_clock.nowMs();
     try {
-        const SessionResult loaded = co_await loadSession();
-        if (!loaded.session)
+        const std::optional<Session> session = Session::fromRecord((co_await loadSession()).session);
+        if (!session || session->refreshToken().isEmpty())
             co_return;
-        const auto refreshToken = refreshTokenOf(*loaded.session);
-        const auto expiresAt = numberMember(*loaded.session, "expires_at");
-        if (!refreshToken || refreshToken->isEmpty() || !expiresAt || *expiresAt == 0)
+        const auto expiresAt = session->expiresAtMs();
+        if (!expiresAt || *expiresAt == 0)
             co_return;
         const auto ticksLeft =
-            static_cast<qint64>(std::floor((*expiresAt * 1000 - static_cast<double>(now)) / kTickMs));
+            static_cast<qint64>(std::floor((*expiresAt - static_cast<double>(now)) / kTickMs));
         if (ticksLeft <= kRefreshThresholdTicks)
-            co_await refresh(*refreshToken);
+            co_await m_refresher.refresh(session->refreshToken());
     } catch (...) {
         logException("Auto refresh tick failed with error. This is likely a transient error.",
                      std::current_exception());
@@ -518,13 +361,13 @@ QCoro::Task<void> SessionManager::deliverInitialSession(int listenerId)
         co_return;
     const Listener listener = it->second;
     try {
-        listener(kInitialSession, session);
+        listener(AuthEvent::InitialSession, session);
     } catch (...) {
         logException("An auth event listener failed", std::current_exception());
     }
 }
 
-void SessionManager::emitEvent(const QString& event, const std::optional<Json>& session)
+void SessionManager::emitEvent(AuthEvent event, const std::optional<Json>& session)
 {
     if (!m_initialised) {
         m_queuedEvents.emplace_back(event, session);
@@ -533,7 +376,7 @@ void SessionManager::emitEvent(const QString& event, const std::optional<Json>& 
     deliver(event, session);
 }
 
-void SessionManager::deliver(const QString& event, const std::optional<Json>& session)
+void SessionManager::deliver(AuthEvent event, const std::optional<Json>& session)
 {
     // Copy first: a listener may subscribe or unsubscribe while being told.
     std::vector<Listener> listeners;

@@ -10,7 +10,8 @@ QCoro::Task<AuthUserLookup> SessionUserSource::getUser()
     AuthUserLookup lookup;
     if (result.user)
         lookup.userId = stringMember(*result.user, "id");
-    lookup.transportFailure = result.error && result.error->isTransport();
+    // Anything but a temporary failure is an answer about the session (a missing one is removed already).
+    lookup.couldNotCheck = result.error && (result.error->isTransport() || result.error->isRateLimited());
     co_return lookup;
 }
 

@@ -15,10 +15,7 @@ DialogFrame {
     objectName: "confirmDialog"
     onOutsideClicked: close()
     onOpenChanged: if (open) cancelButton.forceActiveFocus()
-    Keys.onEscapePressed: event => {
-        event.accepted = true
-        dialog.close()
-    }
+    onEscapePressed: close()
 
     Column {
         width: parent.width
@@ -28,6 +25,7 @@ DialogFrame {
 
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -45,6 +43,7 @@ DialogFrame {
         Text {
             objectName: "confirmMessage"
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.message
             wrapMode: Text.Wrap
             font.family: Tokens.fontFamily

@@ -22,8 +22,19 @@ Rectangle {
         return list
     }
 
+    // Every button takes the height of the tallest, so fills and underlines reach the strip's border.
+    readonly property real buttonHeight: {
+        let tallest = 0
+        for (let i = 0; i < days.count; ++i) {
+            const button = days.itemAt(i)
+            if (button)
+                tallest = Math.max(tallest, button.implicitHeight)
+        }
+        return tallest
+    }
+
     objectName: "dayStrip"
-    implicitHeight: row.implicitHeight + Tokens.borderWidth
+    implicitHeight: buttonHeight + Tokens.borderWidth
     color: "transparent"
 
     HoursRules {
@@ -35,6 +46,7 @@ Rectangle {
         width: parent.width
 
         Repeater {
+            id: days
             model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 
             Button {
@@ -48,6 +60,7 @@ Rectangle {
 
                 objectName: "day" + index
                 width: strip.width / 7
+                height: strip.buttonHeight
                 opacity: index >= 5 ? Tokens.weekendOpacity : 1
                 topPadding: Tokens.space2
                 bottomPadding: Tokens.space2
@@ -108,21 +121,47 @@ Rectangle {
                         color: Tokens.textSecondary
                     }
                 }
-                background: Rectangle {
-                    color: dayButton.selected ? Tokens.selectedDay : dayButton.hovered ? Tokens.hoverDay : "transparent"
-                    Behavior on color {
-                        ColorAnimation {
-                            duration: Tokens.colourTransition
-                            easing.type: Easing.BezierSpline
-                            easing.bezierCurve: Tokens.easeInOut
+                // The fill fades in and out in its own colour and changes between real colours, never
+                // through transparent black; the underline fades with it.
+                background: Item {
+                    Rectangle {
+                        objectName: "dayFill" + dayButton.index
+                        anchors.fill: parent
+                        color: dayButton.selected ? Tokens.selectedDay : Tokens.hoverDay
+                        opacity: dayButton.selected || dayButton.hovered ? 1 : 0
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: Tokens.colourTransition
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: Tokens.easeInOut
+                            }
+                        }
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: Tokens.colourTransition
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: Tokens.easeInOut
+                            }
                         }
                     }
+                    FocusRing {
+                        shown: dayButton.visualFocus
+                        inset: true
+                    }
                     Rectangle {
+                        objectName: "dayUnderline" + dayButton.index
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: Tokens.borderThick
                         color: Tokens.blue500
-                        visible: dayButton.selected
+                        opacity: dayButton.selected ? 1 : 0
+                        Behavior on opacity {
+                            NumberAnimation {
+                                duration: Tokens.colourTransition
+                                easing.type: Easing.BezierSpline
+                                easing.bezierCurve: Tokens.easeInOut
+                            }
+                        }
                     }
                 }
                 HoverHandler {

@@ -31,6 +31,7 @@ Item {
             x: Tokens.space4
             y: Tokens.space2
             width: parent.width - 2 * Tokens.space4
+            textFormat: Text.PlainText
             text: view.entries.error
             Accessible.role: Accessible.StaticText
             Accessible.name: text
@@ -143,6 +144,11 @@ Item {
                 }
                 background: Rectangle {
                     color: addProject.hovered ? Tokens.hoverRow : "transparent"
+
+                    FocusRing {
+                        shown: addProject.visualFocus
+                        inset: true
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor

@@ -140,7 +140,7 @@ void DayViewModel::changeHours(const QString& rowId, double hours)
         m_entries.updatePendingRow(row->id, DayRowPatch{.hours = hours});
         return;
     }
-    if (row->project.requireNote) {
+    if (needsNote(*row)) {
         m_entries.updatePendingRow(row->id, DayRowPatch{.hours = hours});
         DayRow noteRow = *row;
         noteRow.hours = hours;

@@ -9,7 +9,7 @@ Button {
     property color textColor: Tokens.textMuted
     property color fill: "transparent"
     property color hoverFill: Tokens.hoverButton
-    property color ringColor: "transparent"
+    property color ringColor: Tokens.blue500
     property bool strong: false
 
     padding: 0
@@ -37,14 +37,10 @@ Button {
         radius: Tokens.radiusMd
         color: button.hovered && button.enabled ? button.hoverFill : button.fill
 
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -Tokens.focusRing
-            radius: Tokens.radiusMd + Tokens.focusRing
-            color: "transparent"
-            border.width: Tokens.focusRing
-            border.color: button.ringColor
-            visible: button.visualFocus && button.ringColor.a > 0
+        FocusRing {
+            shown: button.visualFocus
+            ringColor: button.ringColor
+            cornerRadius: Tokens.radiusMd
         }
     }
     HoverHandler {

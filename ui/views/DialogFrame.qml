@@ -2,7 +2,7 @@ import QtQuick
 import Velmora.Style
 
 // Dims the whole popover and centres a panel with the dialog shadow; a click on the dimmed layer
-// outside the panel closes the dialog.
+// outside the panel closes the dialog. Tab goes round the panel's controls only; Escape asks to close.
 FocusScope {
     id: frame
 
@@ -10,10 +10,33 @@ FocusScope {
     default property alias content: panelContent.data
     readonly property alias panel: panel
     signal outsideClicked
+    signal escapePressed
+
+    function moveFocus(forward) {
+        trap.move(forward)
+    }
 
     anchors.fill: parent
     visible: open
     z: 100
+    Keys.onTabPressed: event => {
+        event.accepted = true
+        trap.move(true)
+    }
+    Keys.onBacktabPressed: event => {
+        event.accepted = true
+        trap.move(false)
+    }
+    Keys.onEscapePressed: event => {
+        event.accepted = true
+        frame.escapePressed()
+    }
+
+    FocusTrap {
+        id: trap
+        scope: panel
+        active: frame.open
+    }
 
     Rectangle {
         anchors.fill: parent

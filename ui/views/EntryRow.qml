@@ -41,6 +41,7 @@ Rectangle {
 
         Rectangle {
             id: dot
+            objectName: "rowDot"
             anchors.verticalCenter: parent.verticalCenter
             width: 10
             height: 10
@@ -67,6 +68,7 @@ Rectangle {
             contentItem: Column {
                 Text {
                     width: textBlock.width
+                    textFormat: Text.PlainText
                     text: entryRow.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -81,6 +83,7 @@ Rectangle {
                     id: secondLine
                     objectName: "rowSecondLine"
                     width: textBlock.width
+                    textFormat: Text.PlainText
                     text: entryRow.entry.hasDescription ? entryRow.entry.description
                                                         : entryRow.entry.needsNote ? "Needs a note" : entryRow.entry.clientName
                     elide: Text.ElideRight
@@ -93,7 +96,12 @@ Rectangle {
                                                                                     : Tokens.textSecondary
                 }
             }
-            background: Item {}
+            background: Item {
+                FocusRing {
+                    shown: textBlock.visualFocus
+                    cornerRadius: Tokens.radiusSm
+                }
+            }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
             }
@@ -138,6 +146,7 @@ Rectangle {
             now: entryRow.now
             format: entryRow.format
             canStart: entryRow.canStart
+            pending: entryRow.entry.pending
             onChange: h => entryRow.day.changeHours(entryRow.entry.id, h)
             onRemove: entryRow.day.requestDelete(entryRow.entry.id)
             onStart: entryRow.day.startTimer(entryRow.entry.id)

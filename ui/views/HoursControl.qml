@@ -12,6 +12,8 @@ Item {
     property real now: 0
     property string format: "decimal"
     property bool canStart: false
+    // Not saved yet: the hours field is outlined with dashes and says so to assistive technology.
+    property bool pending: false
     readonly property bool running: timerStartedAt !== ""
     property bool editing: false
     property bool committed: false
@@ -131,6 +133,11 @@ Item {
                 background: Rectangle {
                     radius: width / 2
                     color: Tokens.orange500
+
+                    FocusRing {
+                        shown: stopButton.visualFocus
+                        cornerRadius: stopButton.width / 2
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
@@ -152,20 +159,31 @@ Item {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: control.startEditing()
-            contentItem: Text {
-                text: timeButton.text
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.family: Tokens.fontFamily
-                font.pixelSize: Tokens.textBase
-                font.weight: Tokens.weightMedium
-                color: Tokens.textRunning
+            contentItem: Item {
+                implicitWidth: runningDigits.implicitWidth
+                implicitHeight: runningDigits.implicitHeight
+
+                TabularText {
+                    id: runningDigits
+                    objectName: "runningDigits"
+                    anchors.centerIn: parent
+                    text: timeButton.text
+                    font.family: Tokens.fontFamily
+                    font.pixelSize: Tokens.textBase
+                    font.weight: Tokens.weightMedium
+                    color: Tokens.textRunning
+                }
             }
             background: Rectangle {
                 radius: Tokens.radiusMd
                 color: Tokens.runningTimeFill
                 border.width: Tokens.borderWidth
                 border.color: Tokens.runningBorder
+
+                FocusRing {
+                    shown: timeButton.visualFocus
+                    cornerRadius: Tokens.radiusMd
+                }
             }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
@@ -195,6 +213,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: rules.hoursLabel(control.value, control.format)
             Accessible.name: text
+            Accessible.description: control.pending ? "not saved yet" : ""
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: control.startEditing()
@@ -210,8 +229,17 @@ Item {
             background: Rectangle {
                 radius: Tokens.radiusMd
                 color: hoursButton.hovered ? Tokens.hoverButton : "transparent"
-                border.width: Tokens.borderWidth
+                border.width: control.pending ? 0 : Tokens.borderWidth
                 border.color: Tokens.borderStrong
+
+                DashedFrame {
+                    visible: control.pending
+                }
+
+                FocusRing {
+                    shown: hoursButton.visualFocus
+                    cornerRadius: Tokens.radiusMd
+                }
             }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor

@@ -39,6 +39,11 @@ Button {
     background: Rectangle {
         radius: button.cornerRadius
         color: button.hovered ? button.hoverFill : "transparent"
+
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: button.cornerRadius
+        }
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

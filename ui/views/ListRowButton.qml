@@ -24,6 +24,10 @@ Button {
             height: Tokens.borderWidth
             color: Tokens.separator
         }
+        FocusRing {
+            shown: row.visualFocus
+            inset: true
+        }
     }
     Item {
         id: inner

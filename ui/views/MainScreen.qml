@@ -91,6 +91,7 @@ Rectangle {
                     screen.menuOpen = !screen.menuOpen
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: avatar.text
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -102,6 +103,11 @@ Rectangle {
                 background: Rectangle {
                     radius: width / 2
                     color: Tokens.avatarFill
+
+                    FocusRing {
+                        shown: avatar.visualFocus
+                        cornerRadius: avatar.width / 2
+                    }
                 }
                 HoverHandler {
                     cursorShape: Qt.PointingHandCursor
@@ -131,13 +137,17 @@ Rectangle {
             height: screen.height - y
             clip: true
 
+            readonly property bool loading: rules.loading(screen.entries.isLoading, screen.entries.hasEntries,
+                                                          screen.entries.weekAnswered)
+
             Spinner {
+                objectName: "contentSpinner"
                 anchors.centerIn: parent
-                visible: screen.entries.isLoading && !screen.entries.hasEntries
+                visible: content.loading
             }
             DayView {
                 anchors.fill: parent
-                visible: !(screen.entries.isLoading && !screen.entries.hasEntries)
+                visible: !content.loading
                 entries: screen.entries
                 projects: screen.projects
                 settings: screen.settings
@@ -199,6 +209,7 @@ Rectangle {
                         width: parent.width - 2 * Tokens.space3
                         Text {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.name || "") : ""
                             elide: Text.ElideRight
                             font.family: Tokens.fontFamily
@@ -210,6 +221,7 @@ Rectangle {
                         }
                         Text {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.email || "") : ""
                             elide: Text.ElideRight
                             font.family: Tokens.fontFamily

@@ -38,6 +38,11 @@ Button {
     }
     background: Rectangle {
         color: item.hovered ? Tokens.hoverButton : "transparent"
+
+        FocusRing {
+            shown: item.visualFocus
+            inset: true
+        }
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -13,16 +13,29 @@ DialogFrame {
     signal save(var note)
     signal close
 
+    // The note the field was last filled with; a store change that re-sends the same note keeps the text.
+    property string shownValue
+
     objectName: "noteDialog"
     onOutsideClicked: close()
+    onEscapePressed: close()
     onOpenChanged: reset()
-    onValueChanged: if (open) reset()
+    onValueChanged: {
+        if (open && rules.followsValue(shownValue, valueText(), field.text)) {
+            shownValue = valueText()
+            field.text = shownValue
+        }
+    }
 
+    function valueText() {
+        return value === null || value === undefined ? "" : String(value)
+    }
     function reset() {
         if (!open)
             return
         field.height = field.fourLines
-        field.text = value === null || value === undefined ? "" : String(value)
+        shownValue = valueText()
+        field.text = shownValue
         Qt.callLater(focusField)
     }
     function focusField() {
@@ -50,6 +63,7 @@ DialogFrame {
 
         Text {
             width: parent.width
+            textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -117,6 +131,15 @@ DialogFrame {
                     text = rules.clamp(text)
                     cursorPosition = Math.min(caret, length)
                 }
+            }
+            // Tab leaves the field for the dialog's buttons instead of typing a tab character.
+            Keys.onTabPressed: event => {
+                event.accepted = true
+                dialog.moveFocus(true)
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true
+                dialog.moveFocus(false)
             }
             Keys.onPressed: event => {
                 if (event.key === Qt.Key_Escape) {

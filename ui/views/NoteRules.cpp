@@ -44,6 +44,11 @@ NoteSave noteSave(const QString& text, const std::optional<QString>& value, bool
     return outcome;
 }
 
+bool noteFollowsValue(const QString& shownValue, const QString& newValue, const QString& text)
+{
+    return newValue != shownValue && text == shownValue;
+}
+
 QVariantMap NoteRules::save(const QString& text, const QVariant& value, bool required) const
 {
     const std::optional<QString> old =

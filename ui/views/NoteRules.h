@@ -27,6 +27,10 @@ struct NoteSave {
 };
 NoteSave noteSave(const QString& text, const std::optional<QString>& value, bool required);
 
+// Whether the open dialog's text follows a note that changed meanwhile: only while the user has not
+// typed, so their typing always wins.
+bool noteFollowsValue(const QString& shownValue, const QString& newValue, const QString& text);
+
 // The rules above for QML.
 class NoteRules : public QObject {
     Q_OBJECT
@@ -38,6 +42,11 @@ public:
     Q_INVOKABLE QString hint(bool required, const QString& text) const { return noteHint(required, text); }
     Q_INVOKABLE bool canSave(bool required, const QString& text) const { return canSaveNote(required, text); }
     Q_INVOKABLE QString clamp(const QString& text) const { return clampNote(text); }
+    Q_INVOKABLE bool followsValue(const QString& shownValue, const QString& newValue,
+                                  const QString& text) const
+    {
+        return noteFollowsValue(shownValue, newValue, text);
+    }
     // {"close": bool, "save": bool, "note": text or null}
     Q_INVOKABLE QVariantMap save(const QString& text, const QVariant& value, bool required) const;
 };

@@ -22,6 +22,26 @@ FocusScope {
         if (open)
             body.forceActiveFocus()
     }
+    // A modal layer: Tab stays among the picker's controls, Escape closes it.
+    Keys.onTabPressed: event => {
+        event.accepted = true
+        trap.move(true)
+    }
+    Keys.onBacktabPressed: event => {
+        event.accepted = true
+        trap.move(false)
+    }
+    Keys.onEscapePressed: event => {
+        event.accepted = true
+        chosenProject = null
+        picker.close()
+    }
+
+    FocusTrap {
+        id: trap
+        scope: picker
+        active: picker.open
+    }
 
     // Clearing the task step destroys the row that was clicked, so the choice is made from here.
     function finish(projectId, taskId) {
@@ -51,8 +71,10 @@ FocusScope {
 
     Item {
         id: header
+        objectName: "pickerHeader"
         width: parent.width
-        height: 20 + 2 * Tokens.space3 + Tokens.borderWidth
+        // As tall as its tallest piece, the close button, with the padding and the border.
+        height: Math.max(Tokens.lineBase, closeButton.height) + 2 * Tokens.space3 + Tokens.borderWidth
 
         Text {
             anchors.left: parent.left
@@ -96,12 +118,18 @@ FocusScope {
                     color: Tokens.textLink
                 }
             }
-            background: Item {}
+            background: Item {
+                FocusRing {
+                    shown: back.visualFocus
+                    cornerRadius: Tokens.radiusSm
+                }
+            }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor
             }
         }
         IconButton {
+            id: closeButton
             objectName: "pickerClose"
             anchors.right: parent.right
             anchors.rightMargin: Tokens.space4
@@ -178,6 +206,7 @@ FocusScope {
                             width: parent.width - 12 - (chevron.visible ? 16 + Tokens.space3 : 0) - Tokens.space3
                             Text {
                                 width: parent.width
+                                textFormat: Text.PlainText
                                 text: projectRow.modelData.name
                                 elide: Text.ElideRight
                                 font.family: Tokens.fontFamily
@@ -188,6 +217,7 @@ FocusScope {
                             }
                             Text {
                                 width: parent.width
+                                textFormat: Text.PlainText
                                 text: projectRow.modelData.clientName
                                 elide: Text.ElideRight
                                 font.family: Tokens.fontFamily
@@ -234,6 +264,7 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.name : ""
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily
@@ -245,6 +276,7 @@ FocusScope {
                     }
                     Text {
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.clientName : ""
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily
@@ -276,6 +308,7 @@ FocusScope {
                         anchors.left: parent.left
                         anchors.right: taskChevron.left
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: taskRow.modelData.name
                         elide: Text.ElideRight
                         font.family: Tokens.fontFamily

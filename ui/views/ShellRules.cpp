@@ -29,6 +29,11 @@ bool userChangeReloads(const QString& previousUserId, const QString& userId)
     return !userId.isEmpty() && userId != previousUserId;
 }
 
+bool showsLoading(bool isLoading, bool hasEntries, bool weekAnswered)
+{
+    return (isLoading && !hasEntries) || !weekAnswered;
+}
+
 QString weekLabel(const QDateTime& weekStart)
 {
     const QDateTime weekEnd = weekEndOf(weekStart);

@@ -15,6 +15,9 @@ Screen chooseScreen(bool startupCheckRunning, bool isAuthenticated, bool hasUser
 QString avatarLetter(const QString& name, const QString& email);
 // Whether the main screen loads the user's data again: the user id changed to another non-empty id.
 bool userChangeReloads(const QString& previousUserId, const QString& userId);
+// Whether the content area shows the spinner instead of the day: while the first load runs, and while a week
+// the user moved to has had no answer yet (the entries held are another week's).
+bool showsLoading(bool isLoading, bool hasEntries, bool weekAnswered);
 // "Mar 2 - 8", "Mar 30 - Apr 5": the selected week, never with a year.
 QString weekLabel(const QDateTime& weekStart);
 
@@ -37,6 +40,10 @@ public:
     Q_INVOKABLE bool reloads(const QString& previousUserId, const QString& userId) const
     {
         return userChangeReloads(previousUserId, userId);
+    }
+    Q_INVOKABLE bool loading(bool isLoading, bool hasEntries, bool weekAnswered) const
+    {
+        return showsLoading(isLoading, hasEntries, weekAnswered);
     }
     Q_INVOKABLE QString week(const QDate& weekStart) const;
 };

@@ -61,6 +61,7 @@ Rectangle {
                 id: errorText
                 anchors.fill: parent
                 anchors.margins: Tokens.space3
+                textFormat: Text.PlainText
                 text: screen.auth.error
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
@@ -86,8 +87,9 @@ Rectangle {
             opacity: enabled ? 1 : Tokens.disabledSignInOpacity
             leftPadding: Tokens.space4
             rightPadding: Tokens.space4
-            topPadding: Tokens.space3
-            bottomPadding: Tokens.space3
+            // The padding lies inside the 1 px border.
+            topPadding: Tokens.space3 + Tokens.borderWidth
+            bottomPadding: Tokens.space3 + Tokens.borderWidth
             text: screen.waiting ? "Waiting for the browser…" : "Sign in with Google"
             Accessible.name: text
             Keys.onReturnPressed: clicked()
@@ -123,6 +125,11 @@ Rectangle {
                 color: button.hovered && button.enabled ? Tokens.hoverRow : Tokens.raised
                 border.width: Tokens.borderWidth
                 border.color: Tokens.border
+
+                FocusRing {
+                    shown: button.visualFocus
+                    cornerRadius: Tokens.radius
+                }
             }
             HoverHandler {
                 cursorShape: button.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor

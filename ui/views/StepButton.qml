@@ -25,6 +25,11 @@ Button {
     background: Rectangle {
         radius: Tokens.radiusSm
         color: button.hovered ? Tokens.hoverButton : "transparent"
+
+        FocusRing {
+            shown: button.visualFocus
+            cornerRadius: Tokens.radiusSm
+        }
     }
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

@@ -49,10 +49,11 @@ Rectangle {
             objectName: "todayButton"
             anchors.verticalCenter: parent.verticalCenter
             text: "Today"
-            leftPadding: Tokens.space2
-            rightPadding: Tokens.space2
-            topPadding: Tokens.space1
-            bottomPadding: Tokens.space1
+            // The padding lies inside the 1 px border.
+            topPadding: Tokens.space1 + Tokens.borderWidth
+            bottomPadding: Tokens.space1 + Tokens.borderWidth
+            leftPadding: Tokens.space2 + Tokens.borderWidth
+            rightPadding: Tokens.space2 + Tokens.borderWidth
             Accessible.name: text
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
@@ -71,6 +72,11 @@ Rectangle {
                 color: today.hovered ? Tokens.hoverButton : "transparent"
                 border.width: Tokens.borderWidth
                 border.color: Tokens.borderStrong
+
+                FocusRing {
+                    shown: today.visualFocus
+                    cornerRadius: Tokens.radiusMd
+                }
             }
             HoverHandler {
                 cursorShape: Qt.PointingHandCursor

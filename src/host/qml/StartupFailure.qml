@@ -8,7 +8,8 @@ Text {
     padding: 24
     color: "#991b1b"
     font.pixelSize: 13
-    wrapMode: Text.WrapAnywhere
+    // Lines break between words; only a word too long for a line is broken inside.
+    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
     textFormat: Text.PlainText
     text: "Velmora failed to start.\n\n" + message
 }
