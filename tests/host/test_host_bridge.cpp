@@ -170,6 +170,19 @@ private slots:
         QVERIFY(popover.isVisible());
         QCOMPARE(popover.window().position(), QPoint(123, 45));
     }
+
+    void cancelAuthCodeEndsTheWaitingSignIn()
+    {
+        Outcome waiting;
+        auto settling = settle(bridge.await_auth_code(), &waiting);
+        QTcpServer probe;
+        QVERIFY(QTest::qWaitFor([&] { return !probe.listen(QHostAddress::LocalHost, port); }));
+        QCOMPARE(rejectionOf(bridge.cancel_auth_code()), std::nullopt);
+        // Cancelled, and the port is ours again.
+        QVERIFY(QTest::qWaitFor([&] { return waiting.done; }));
+        QCOMPARE(waiting.rejection, std::optional<QString>(QStringLiteral("sign-in was cancelled")));
+        QVERIFY(probe.listen(QHostAddress::LocalHost, port));
+    }
 };
 
 QTEST_MAIN(TestHostBridge)

@@ -22,11 +22,13 @@ class FakeHost : public QObject, public HostCommands {
     Q_OBJECT
 public:
     QMap<QString, QString> items;
-    QStringList calls;                // "get K", "set K", "delete K", "await_auth_code", "open_url"
+    QStringList calls; // "get K", "set K", "delete K", "await_auth_code", "open_url", "cancel_auth_code"
     std::optional<QString> rejection; // every keychain command rejects with this text when set
     QString authCode = QStringLiteral("code-from-browser");
     std::optional<QString> authCodeRejection;
     std::optional<QString> openUrlRejection;
+    // False: the browser never comes back, and the sign-in waits until it is cancelled.
+    bool browserReturns = true;
     QStringList openedUrls;
 
     // As the real listener does when the host goes away: a sign-in still waiting for the browser ends
@@ -69,7 +71,7 @@ public:
     {
         calls << QStringLiteral("await_auth_code");
         co_await BrowserOpened{*this};
-        if (m_closing)
+        if (m_closing || m_cancelling)
             throw HostCommandError(QStringLiteral("sign-in was cancelled"));
         if (authCodeRejection)
             throw HostCommandError(*authCodeRejection);
@@ -83,7 +85,16 @@ public:
             throw HostCommandError(*openUrlRejection);
         openedUrls << url;
         // Answers from the event loop, as the listener's worker thread does.
-        QTimer::singleShot(0, this, [this] { resumeWaitingForBrowser(); });
+        if (browserReturns)
+            QTimer::singleShot(0, this, [this] { resumeWaitingForBrowser(); });
+    }
+    QCoro::Task<void> cancel_auth_code() override
+    {
+        calls << QStringLiteral("cancel_auth_code");
+        m_cancelling = true;
+        resumeWaitingForBrowser();
+        m_cancelling = false;
+        co_return;
     }
 
     Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
@@ -103,6 +114,7 @@ private:
 
     std::vector<std::coroutine_handle<>> m_waitingForBrowser;
     bool m_closing = false;
+    bool m_cancelling = false;
 
     static QCoro::Task<void> yield() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
     void throwIfRejecting() const
