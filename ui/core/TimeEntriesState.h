@@ -18,6 +18,7 @@ struct TimeEntriesState {
     int selectedDayIndex = 0;    // Monday 0 … Sunday 6
     bool isLoading = false;
     std::optional<QString> error;
+    std::optional<QString> errorDate; // date key of the day the failure concerns; none: the whole week
     qint64 now = 0; // ms since the epoch; moves with the one-second clock while an entry runs
 };
 
