@@ -59,7 +59,15 @@ QVariantMap PopoverFixture::rootProperties()
             {QStringLiteral("projects"), QVariant::fromValue(&projects)},
             {QStringLiteral("settings"), QVariant::fromValue(&settings)},
             {QStringLiteral("day"), QVariant::fromValue(&day)},
-            {QStringLiteral("poll"), QVariant::fromValue(&poll)}};
+            {QStringLiteral("poll"), QVariant::fromValue(&poll)},
+            {QStringLiteral("preferences"), QVariant::fromValue(&preferences)}};
+}
+
+void PopoverFixture::setDark(bool dark)
+{
+    preferences.applySetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                             dark ? 1u : 0u);
+    scene.settle();
 }
 
 bool PopoverFixture::mountRoot(bool signedIn)

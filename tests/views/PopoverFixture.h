@@ -10,6 +10,7 @@
 #include "ui/core/SettingsStore.h"
 #include "ui/core/TimeEntriesFacade.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/style/DesktopPreferences.h"
 #include "ui/views/DayViewModel.h"
 #include "ui/views/PollController.h"
 
@@ -23,6 +24,8 @@ struct PopoverFixture {
     // Creates AppRoot with everything it needs; the user is signed in unless told otherwise.
     bool mountRoot(bool signedIn = true);
     QVariantMap rootProperties();
+    // Switches the mounted views to the dark look (or back), as the desktop's scheme would.
+    void setDark(bool dark);
 
     // Project "Website" (client Acme, tasks Design and Build), "Internal" (needs a note, task Admin),
     // "Support" (client Beta, task Calls).
@@ -40,6 +43,7 @@ struct PopoverFixture {
     ProjectsFacade projects{projectsStore};
     SettingsFacade settings{settingsStore};
     DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
+    DesktopPreferences preferences;
     PollController poll{clock, [this] { entries.fetchEntries(); },
                         [this] {
                             return entriesStore.getRunningEntry().has_value();
