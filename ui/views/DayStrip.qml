@@ -23,6 +23,21 @@ Rectangle {
     }
 
     objectName: "dayStrip"
+
+    // Puts the keyboard on the selected day, so that keys work from the first press.
+    function focusSelectedDay() {
+        const button = dayButtons.itemAt(strip.entries.selectedDayIndex)
+        if (button)
+            button.forceActiveFocus(Qt.ActiveWindowFocusReason)
+    }
+    // The arrow keys select the neighbouring day and take the keyboard along.
+    function stepSelection(from, step) {
+        const to = from + step
+        if (to < 0 || to > 6)
+            return
+        strip.entries.selectDay(to)
+        dayButtons.itemAt(to).forceActiveFocus(Qt.TabFocusReason)
+    }
     implicitHeight: row.implicitHeight + Tokens.borderWidth
     color: "transparent"
 
@@ -35,6 +50,7 @@ Rectangle {
         width: parent.width
 
         Repeater {
+            id: dayButtons
             model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 
             Button {
@@ -61,6 +77,8 @@ Rectangle {
                 onToggled: checked = Qt.binding(() => selected)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Keys.onLeftPressed: strip.stepSelection(index, -1)
+                Keys.onRightPressed: strip.stepSelection(index, 1)
                 onClicked: strip.entries.selectDay(index)
 
                 contentItem: Column {
