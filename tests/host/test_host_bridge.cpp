@@ -175,13 +175,16 @@ private slots:
     {
         Outcome waiting;
         auto settling = settle(bridge.await_auth_code(), &waiting);
-        QTcpServer probe;
-        QVERIFY(QTest::qWaitFor([&] { return !probe.listen(QHostAddress::LocalHost, port); }));
+        const auto portIsFree = [this] {
+            QTcpServer probe;
+            return probe.listen(QHostAddress::LocalHost, port);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !portIsFree(); }));
         QCOMPARE(rejectionOf(bridge.cancel_auth_code()), std::nullopt);
-        // Cancelled, and the port is ours again.
+        // Free as soon as the cancel has answered, and the waiting sign-in ends as cancelled.
+        QVERIFY(portIsFree());
         QVERIFY(QTest::qWaitFor([&] { return waiting.done; }));
         QCOMPARE(waiting.rejection, std::optional<QString>(QStringLiteral("sign-in was cancelled")));
-        QVERIFY(probe.listen(QHostAddress::LocalHost, port));
     }
 };
 
