@@ -11,13 +11,19 @@
 
 namespace velmora {
 
+// One listener on its worker: the flag that stops it and the future that ends once its socket is closed.
+struct ListenerRun {
+    std::atomic<bool> stop{false};
+    QFuture<ListenerOutcome> finished;
+};
+
 namespace {
 
 // The worker never lets an exception escape into the future; its text becomes the rejection.
-ListenerOutcome runGuarded(AuthCodeListener::Options options, std::shared_ptr<std::atomic<bool>> stopped)
+ListenerOutcome runGuarded(AuthCodeListener::Options options, std::shared_ptr<ListenerRun> run)
 {
     try {
-        return runLoopbackListener(options, *stopped);
+        return runLoopbackListener(options, run->stop);
     } catch (const std::exception& e) {
         return {ListenerOutcome::Kind::Rejected, QString::fromLocal8Bit(e.what())};
     } catch (...) {
@@ -54,16 +60,21 @@ AuthCodeListener::AuthCodeListener(std::function<void()> showAndFocusPopover, Op
 
 AuthCodeListener::~AuthCodeListener()
 {
-    m_stopped->store(true);
+    for (const auto& weak : m_runs)
+        if (const auto run = weak.lock())
+            run->stop.store(true);
     m_pool.waitForDone();
 }
 
 QCoro::Task<QString> AuthCodeListener::await_auth_code()
 {
     // Copies: the listener object may be gone by the time the worker is done.
-    const auto stopped = m_stopped;
+    const auto run = std::make_shared<ListenerRun>();
     const auto showAndFocusPopover = m_showAndFocusPopover;
-    const QFuture<ListenerOutcome> running = QtConcurrent::run(&m_pool, runGuarded, m_options, stopped);
+    std::erase_if(m_runs, [](const std::weak_ptr<ListenerRun>& weak) { return weak.expired(); });
+    m_runs.push_back(run);
+    run->finished = QtConcurrent::run(&m_pool, runGuarded, m_options, run);
+    const QFuture<ListenerOutcome> running = run->finished;
 
     ListenerOutcome outcome;
     try {
@@ -71,12 +82,29 @@ QCoro::Task<QString> AuthCodeListener::await_auth_code()
     } catch (const std::exception& e) {
         throw HostCommandError(QString::fromLocal8Bit(e.what()));
     }
-    if (outcome.kind == ListenerOutcome::Kind::Stopped || stopped->load())
+    // A cancel that came while the answer was on its way still wins: the user no longer waits for it.
+    if (outcome.kind == ListenerOutcome::Kind::Stopped || run->stop.load())
         throw HostCommandError(QStringLiteral("sign-in was cancelled"));
     if (outcome.kind == ListenerOutcome::Kind::Rejected)
         throw HostCommandError(outcome.text);
     showPopoverOnMainThread(showAndFocusPopover);
     co_return outcome.text;
+}
+
+QCoro::Task<void> AuthCodeListener::cancel_auth_code()
+{
+    std::vector<QFuture<ListenerOutcome>> closing;
+    for (const auto& weak : m_runs) {
+        if (const auto run = weak.lock()) {
+            run->stop.store(true);
+            closing.push_back(run->finished);
+        }
+    }
+    m_runs.clear();
+    for (const QFuture<ListenerOutcome>& finished : closing) {
+        QFuture<ListenerOutcome> waiting = finished;
+        co_await waiting;
+    }
 }
 
 } // namespace velmora

@@ -11,8 +11,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velmora {
+
+struct ListenerRun;
 
 // Defined outside the class only because a nested struct with member initialisers cannot be a default
 // argument of its enclosing class's constructor; use it as AuthCodeListener::Options.
@@ -39,11 +42,15 @@ public:
     // Runs the listener on a worker thread; resolves with the code once the browser has been answered and
     // the popover shown.
     QCoro::Task<QString> await_auth_code();
+    // Ends every sign-in still waiting for the browser (each rejects as cancelled) and resolves once their
+    // sockets are closed, so that a new attempt can bind the port at once. Resolves at once when none waits.
+    QCoro::Task<void> cancel_auth_code();
 
 private:
     std::function<void()> m_showAndFocusPopover;
     Options m_options;
-    std::shared_ptr<std::atomic<bool>> m_stopped = std::make_shared<std::atomic<bool>>(false);
+    // The runs still waiting; each is owned by its own await_auth_code, which may outlive this object.
+    std::vector<std::weak_ptr<ListenerRun>> m_runs;
     // A pool of its own: a listener holds its thread for minutes and must not starve other users of the
     // global pool, nor queue behind them.
     QThreadPool m_pool;

@@ -44,6 +44,11 @@ QCoro::Task<QString> HostBridge::await_auth_code()
     co_return co_await m_authCodes.await_auth_code();
 }
 
+QCoro::Task<void> HostBridge::cancel_auth_code()
+{
+    co_await m_authCodes.cancel_auth_code();
+}
+
 QCoro::Task<void> HostBridge::open_url(QString url)
 {
     // The address is not repeated in the rejection: sign-in addresses carry per-attempt values.

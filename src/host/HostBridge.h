@@ -31,6 +31,7 @@ public:
     QCoro::Task<void> keychain_set(QString key, QString value) override;
     QCoro::Task<void> keychain_delete(QString key) override;
     QCoro::Task<QString> await_auth_code() override;
+    QCoro::Task<void> cancel_auth_code() override;
     QCoro::Task<void> open_url(QString url) override;
     [[nodiscard]] Subscription listen(QString event,
                                       std::function<void(const QJsonValue&)> callback) override;

@@ -32,6 +32,9 @@ public:
 
     // Waits on the loopback listener for the browser's redirect; resolves with the authorisation code.
     virtual QCoro::Task<QString> await_auth_code() = 0;
+    // Ends a sign-in still waiting for the browser (its await_auth_code rejects) and resolves once the
+    // loopback port is free for the next attempt; resolves at once when none waits.
+    virtual QCoro::Task<void> cancel_auth_code() = 0;
 
     // Opens an address from the sign-in allow-list in the default browser; anything else is refused.
     virtual QCoro::Task<void> open_url(QString url) = 0;

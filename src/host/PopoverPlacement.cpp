@@ -37,6 +37,29 @@ int truncated(double value)
     return static_cast<int>(std::trunc(value));
 }
 
+// Points kept free between the popover and a bare screen edge, so that its border does not vanish there.
+constexpr double kScreenEdgeGap = 4;
+
+// The area the popover may cover: the available area less the gap along every side where it meets the
+// screen's own edge. Sides along a panel stay, so that the popover still meets the panel; a side is not drawn
+// in when the popover would no longer fit across.
+QRect placementArea(const PlacementScreen& screen, const QSize& size)
+{
+    const QRect& g = screen.geometry;
+    const QRect& a = screen.available;
+    const int gap = truncated(kScreenEdgeGap * screen.scale);
+    const int left = a.left() == g.left() ? gap : 0;
+    const int right = a.right() == g.right() ? gap : 0;
+    const int top = a.top() == g.top() ? gap : 0;
+    const int bottom = a.bottom() == g.bottom() ? gap : 0;
+    QRect area = a;
+    if (a.width() - left - right >= size.width())
+        area.adjust(left, 0, -right, 0);
+    if (a.height() - top - bottom >= size.height())
+        area.adjust(0, top, 0, -bottom);
+    return area;
+}
+
 QPoint keptInside(const QRect& area, const QPoint& position, const QSize& size)
 {
     // A popover larger than the area keeps its top-left corner inside.
@@ -81,7 +104,7 @@ std::optional<QPoint> popoverPosition(const PlacementRequest& request)
             return position;
         const QSize size(truncated(request.popoverSize.width() * scale),
                          truncated(request.popoverSize.height() * scale));
-        return keptInside(screen->available, position, size);
+        return keptInside(placementArea(*screen, size), position, size);
     }
 
     std::optional<QPoint> point = request.clickPoint;
@@ -94,7 +117,7 @@ std::optional<QPoint> popoverPosition(const PlacementRequest& request)
         return std::nullopt;
     const QSize size(truncated(request.popoverSize.width() * screen->scale),
                      truncated(request.popoverSize.height() * screen->scale));
-    return keptInside(screen->available, againstNearestEdge(*screen, *point, size), size);
+    return keptInside(placementArea(*screen, size), againstNearestEdge(*screen, *point, size), size);
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EscapeHidesWindow.h"
 #include "TrayIcon.h"
 #include "ui/core/Clock.h"
 
@@ -62,6 +63,7 @@ private:
 
     const Clock& m_clock;
     QQuickView m_view;
+    EscapeHidesWindow m_escapeHides{m_view};
     bool m_mounted = false;
     bool m_failurePainted = false;
     bool m_taskbarWindow = false;

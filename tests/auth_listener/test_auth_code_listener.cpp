@@ -214,6 +214,32 @@ private slots:
         QVERIFY(!isListening(port));
     }
 
+    // The user gave up on the browser: the port is free when the cancel resolves, so the next attempt binds
+    // at once and still gets its code; a cancel with nothing waiting resolves at once.
+    void cancelFreesThePortForTheNextAttempt()
+    {
+        const quint16 port = freeLoopbackPort();
+        PopoverProbe popover;
+        AuthCodeListener::Options options = quickOptions(port);
+        options.deadline = 300s;
+        AuthCodeListener listener(popover.callback(), options);
+
+        QVERIFY(!settle(listener.cancel_auth_code()).rejection);
+        auto first = velmora::testing::captureOutcome(listener.await_auth_code());
+        QVERIFY(velmora::testing::waitUntilListening(port));
+        QVERIFY(!settle(listener.cancel_auth_code()).rejection);
+        QVERIFY(!isListening(port));
+        QCOMPARE(QCoro::waitFor(std::move(first)).rejection,
+                 std::optional<QString>(QStringLiteral("sign-in was cancelled")));
+
+        auto second = velmora::testing::captureOutcome(listener.await_auth_code());
+        QCOMPARE(exchange(port, "GET /auth/callback?code=again HTTP/1.1\r\n\r\n"), velmora::successAnswer());
+        const auto outcome = QCoro::waitFor(std::move(second));
+        QVERIFY2(!outcome.rejection, qPrintable(outcome.rejection.value_or(QString())));
+        QCOMPARE(outcome.value, QStringLiteral("again"));
+        QCOMPARE(popover.calls, 1);
+    }
+
     // Quitting while a sign-in waits must neither hang until the deadline nor show the popover.
     void destroyingTheListenerEndsAWaitingSignIn()
     {

@@ -17,10 +17,12 @@ template <typename T> struct OutcomeState {
     bool done = false;
     std::optional<T> value;
     std::optional<QString> failure;
+    bool unreachable = false;
 };
 template <> struct OutcomeState<void> {
     bool done = false;
     std::optional<QString> failure;
+    bool unreachable = false;
 };
 
 template <typename T>
@@ -33,6 +35,7 @@ QCoro::Task<void> driveOutcome(QCoro::Task<T> task, std::shared_ptr<OutcomeState
             state->value = co_await std::move(task);
     } catch (const QueryError& error) {
         state->failure = error.message();
+        state->unreachable = error.unreachable();
     }
     state->done = true;
 }

@@ -314,6 +314,8 @@ private slots:
         Outcome<void> outcome(operation(fixture.data));
         QVERIFY(fixture.finish(outcome));
         QCOMPARE(outcome.state().failure, std::optional<QString>(message));
+        // Only a gateway's word that the service is away counts as the backend being out of reach.
+        QCOMPARE(outcome.state().unreachable, status == 502);
     }
 
     void aWriteThatGetsNoAnswerShowsTheTransportFailure()
@@ -323,6 +325,7 @@ private slots:
         QTRY_VERIFY(outcome.done());
         QCOMPARE(outcome.state().failure,
                  std::optional<QString>(QStringLiteral("ConnectionRefusedError: Connection refused")));
+        QVERIFY(outcome.state().unreachable);
     }
 
     void projectsAreReshaped()

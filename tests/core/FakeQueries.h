@@ -31,9 +31,9 @@ public:
         finish();
     }
     void answer() { finish(); }
-    void fail(const QString& message)
+    void fail(const QString& message, bool unreachable = false)
     {
-        m_error = std::make_exception_ptr(QueryError(message));
+        m_error = std::make_exception_ptr(QueryError(message, unreachable));
         finish();
     }
 

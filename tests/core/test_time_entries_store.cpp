@@ -173,7 +173,7 @@ private slots:
         QCOMPARE(f.store.state().pendingRows.size(), 1);
     }
 
-    void aFailedLoadKeepsEntriesAndTheNextLoadClearsTheError_data()
+    void aFailedLoadKeepsEntriesAndTheErrorUntilASuccess_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
@@ -182,7 +182,7 @@ private slots:
         QTest::newRow("no message") << ""
                                     << "Failed to fetch entries";
     }
-    void aFailedLoadKeepsEntriesAndTheNextLoadClearsTheError()
+    void aFailedLoadKeepsEntriesAndTheErrorUntilASuccess()
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
@@ -196,11 +196,32 @@ private slots:
         QVERIFY(!f.store.state().isLoading);
         QCOMPARE(ids(f.store.state().entries), QStringList{"a"});
 
+        // A reload does not blink the message away; it goes when a load succeeds.
         const auto next = run(f.store.fetchEntries());
-        QVERIFY(!f.store.state().error);
+        QCOMPARE(f.store.state().error, std::optional<QString>(shown));
         QVERIFY(f.store.state().isLoading);
         f.queries.last()->answer(QList<TimeEntry>{});
         QVERIFY(f.store.state().entries.isEmpty());
+        QVERIFY(!f.store.state().error);
+    }
+
+    // A success clears only a message that was there when its request began.
+    void aSuccessDoesNotClearALaterFailure()
+    {
+        Fixture f;
+        f.load({entry("a", "2026-12-16", 1)});
+        const auto load = run(f.store.fetchEntries());
+        const auto update = run(f.store.updateEntry("a", 2));
+        f.queries.callsOf("updateTimeEntry")[0]->fail("Hours must be more than 0 and no more than 200.");
+        f.queries.callsOf("timeEntries").last()->answer(QList<TimeEntry>{entry("a", "2026-12-16", 1)});
+        QCOMPARE(f.store.state().error,
+                 std::optional<QString>("Hours must be more than 0 and no more than 200."));
+        QCOMPARE(f.store.state().errorDate, std::optional<QString>("2026-12-16"));
+
+        const auto another = run(f.store.updateEntry("a", 3));
+        f.queries.callsOf("updateTimeEntry")[1]->answer(entry("a", "2026-12-16", 3));
+        QVERIFY(!f.store.state().error);
+        QVERIFY(!f.store.state().errorDate);
     }
 
     void twoQuickHourChangesEndWithTheSecondAnswer_data()
@@ -261,29 +282,42 @@ private slots:
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("showsAtOnce");
-        QTest::addColumn<QString>("ownText"); // empty: error is left alone
+        QTest::addColumn<QString>("ownText");
         QTest::addColumn<bool>("passesOn");
+        QTest::addColumn<QString>("unreachable"); // what the message says was not done without a backend
+        QTest::addColumn<QString>("day");         // the day the message belongs to; empty: the week
 
-        QTest::newRow("fetchEntries")
-            << Action::Fetch << "timeEntries" << false << "Failed to fetch entries" << false;
+        const QString wed = QStringLiteral("2026-12-16");
+        const QString tue = QStringLiteral("2026-12-15");
+        QTest::newRow("fetchEntries") << Action::Fetch << "timeEntries" << false << "Failed to fetch entries"
+                                      << false << "the time shown may be out of date."
+                                      << "";
         QTest::newRow("createEntry") << Action::Create << "createTimeEntry" << false
-                                     << "Failed to create entry" << true;
+                                     << "Failed to create entry" << true << "the new entry was not saved."
+                                     << wed;
         QTest::newRow("updateEntry") << Action::Update << "updateTimeEntry" << true
-                                     << "Failed to update entry" << false;
+                                     << "Failed to update entry" << false << "the hours were not saved."
+                                     << wed;
         QTest::newRow("setHours idle")
-            << Action::SetIdleHours << "updateTimeEntry" << true << "Failed to update entry" << false;
+            << Action::SetIdleHours << "updateTimeEntry" << true << "Failed to update entry" << false
+            << "the hours were not saved." << wed;
         QTest::newRow("updateEntryDescription")
-            << Action::UpdateDescription << "updateTimeEntry" << true << "" << true;
+            << Action::UpdateDescription << "updateTimeEntry" << true << "The note was not saved." << true
+            << "the note was not saved." << wed;
         QTest::newRow("deleteEntry") << Action::Delete << "deleteTimeEntry" << true
-                                     << "Could not delete that entry" << true;
+                                     << "Could not delete that entry" << true << "the entry was not deleted."
+                                     << wed;
         QTest::newRow("startTimer") << Action::StartTimer << "startTimer" << false
-                                    << "Failed to start the timer" << true;
+                                    << "Failed to start the timer" << true << "the timer was not started."
+                                    << wed;
         QTest::newRow("startNewTimer")
-            << Action::StartNewTimer << "startNewTimer" << false << "Failed to start the timer" << true;
+            << Action::StartNewTimer << "startNewTimer" << false << "Failed to start the timer" << true
+            << "the timer was not started." << wed;
         QTest::newRow("stopTimer") << Action::StopTimer << "stopTimer" << false << "Failed to stop the timer"
-                                   << true;
+                                   << true << "the timer was not stopped." << tue;
         QTest::newRow("setHours running")
-            << Action::SetRunningHours << "setRunningHours" << false << "Failed to update the timer" << true;
+            << Action::SetRunningHours << "setRunningHours" << false << "Failed to update the timer" << true
+            << "the timer's time was not changed." << tue;
     }
     void everyFailureIsRecordedAndUndoneAsItsActionPrescribes()
     {
@@ -292,8 +326,12 @@ private slots:
         QFETCH(bool, showsAtOnce);
         QFETCH(QString, ownText);
         QFETCH(bool, passesOn);
+        QFETCH(QString, unreachable);
+        QFETCH(QString, day);
 
-        for (const QString& message : {QStringLiteral("You can only log your own time."), QString()}) {
+        const QString noAnswer = QStringLiteral("ConnectionRefusedError: Connection refused");
+        for (const QString& message :
+             {QStringLiteral("You can only log your own time."), QString(), noAnswer}) {
             Fixture f;
             const QList<TimeEntry> loaded{entry("a", "2026-12-16", 1),
                                           entry("r", "2026-12-15", 2, kStartedAtTen)};
@@ -328,13 +366,15 @@ private slots:
             QCOMPARE(f.queries.last()->operation, operation);
             QCOMPARE(f.store.state().entries != loaded, showsAtOnce);
 
-            f.queries.last()->fail(message);
+            f.queries.last()->fail(message, message == noAnswer);
             QVERIFY(outcome->finished);
             QCOMPARE(f.store.state().entries, loaded);
-            const QString expectedError = ownText.isEmpty()   ? QString()
+            // The data-access sentence names the rule that refused; without a backend, what was not done.
+            const QString expectedError = message == noAnswer ? "Can't reach Velmora \u2014 " + unreachable
                                           : message.isEmpty() ? ownText
                                                               : message;
             QCOMPARE(f.store.state().error.value_or(QString()), expectedError);
+            QCOMPARE(f.store.state().errorDate.value_or(QString()), day);
             QCOMPARE(outcome->failure.has_value(), passesOn);
             if (passesOn)
                 QCOMPARE(*outcome->failure, message);

@@ -469,7 +469,9 @@ private slots:
                  201);
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Refresh")));
-        JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("injected fault")));
+        // Said in words, not with the backend's own text.
+        const QString away = QStringLiteral("Can't reach Velmora \u2014 the time shown may be out of date.");
+        JOURNEY_STEP(journey, journey.waitFor(away));
         // The list stays as it was, and a change made meanwhile is saved.
         JOURNEY_STEP(journey, journey.waitFor(label));
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Increase hours")));
@@ -480,7 +482,7 @@ private slots:
         QCOMPARE(clearFaults(journey, prefix, userId), 204);
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Account")));
         JOURNEY_STEP(journey, journey.click(QStringLiteral("Refresh")));
-        JOURNEY_STEP(journey, journey.waitGone(QStringLiteral("injected fault")));
+        JOURNEY_STEP(journey, journey.waitGone(away));
         JOURNEY_STEP(journey, journey.waitFor(label));
         JOURNEY_STEP(journey, journey.waitFor(QStringLiteral("2.00h")));
         QCOMPARE(entriesOf(journey, userId),

@@ -161,6 +161,22 @@ private slots:
         QVERIFY(popover.isVisible());
         QCOMPARE(popover.window().position(), QPoint(123, 45));
     }
+
+    void cancelAuthCodeEndsTheWaitingSignIn()
+    {
+        Outcome waiting;
+        auto settling = settle(bridge.await_auth_code(), &waiting);
+        const auto portIsFree = [this] {
+            QTcpServer probe;
+            return probe.listen(QHostAddress::LocalHost, port);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !portIsFree(); }));
+        QCOMPARE(rejectionOf(bridge.cancel_auth_code()), std::nullopt);
+        // Free as soon as the cancel has answered, and the waiting sign-in ends as cancelled.
+        QVERIFY(portIsFree());
+        QVERIFY(QTest::qWaitFor([&] { return waiting.done; }));
+        QCOMPARE(waiting.rejection, std::optional<QString>(QStringLiteral("sign-in was cancelled")));
+    }
 };
 
 QTEST_MAIN(TestHostBridge)

@@ -70,15 +70,23 @@ private slots:
             << std::optional(QPoint(1664, 48));
         QTest::newRow("no screens known: the formula alone")
             << underIcon({1000, 0, 44, 24}, {}) << std::optional(QPoint(832, 24));
+        // A few points from a bare screen edge, so that the popover's border shows; flush with the panel.
         QTest::newRow("icon near the left edge stays on screen")
-            << underIcon({10, 0, 24, 24}, {top}) << std::optional(QPoint(0, 24));
+            << underIcon({10, 0, 24, 24}, {top}) << std::optional(QPoint(4, 24));
         QTest::newRow("icon near the right edge stays on screen")
-            << underIcon({1900, 0, 20, 24}, {top}) << std::optional(QPoint(1920 - 380, 24));
+            << underIcon({1900, 0, 20, 24}, {top}) << std::optional(QPoint(1920 - 380 - 4, 24));
+        QTest::newRow("the gap counts in device pixels")
+            << underIcon({3800, 0, 40, 48}, {screenWithPanel(Qt::TopEdge, {0, 0}, 2.0)})
+            << std::optional(QPoint(3840 - 760 - 8, 48));
+        QTest::newRow("no room for the gap on a screen as wide as the popover") << [] {
+            PlacementScreen narrow{QRect(0, 0, 380, 800), QRect(0, 24, 380, 776), 1.0};
+            return underIcon({360, 0, 20, 24}, {narrow});
+        }() << std::optional(QPoint(0, 24));
         QTest::newRow("icon in a bottom tray: above the panel")
             << underIcon({1000, 1056, 24, 24}, {bottom}) << std::optional(QPoint(822, 1056 - 520));
         QTest::newRow("icon on the second screen keeps to that screen")
             << underIcon({3830, 0, 24, 24}, {top, screenWithPanel(Qt::TopEdge, {1920, 0})})
-            << std::optional(QPoint(3840 - 380, 24));
+            << std::optional(QPoint(3840 - 380 - 4, 24));
 
         QTest::newRow("point on a top panel")
             << fromPoint(QPoint(1000, 12), {top}) << std::optional(QPoint(810, 24));
@@ -88,16 +96,16 @@ private slots:
             << fromPoint(QPoint(10, 500), {screenWithPanel(Qt::LeftEdge)}) << std::optional(QPoint(24, 240));
         QTest::newRow("point on a right panel near the bottom corner")
             << fromPoint(QPoint(1910, 1000), {screenWithPanel(Qt::RightEdge)})
-            << std::optional(QPoint(1920 - 24 - 380, 1080 - 520));
+            << std::optional(QPoint(1920 - 24 - 380, 1080 - 520 - 4));
         QTest::newRow("point near the left end of a top panel")
-            << fromPoint(QPoint(30, 12), {top}) << std::optional(QPoint(0, 24));
+            << fromPoint(QPoint(30, 12), {top}) << std::optional(QPoint(4, 24));
         QTest::newRow("point on the second screen's bottom panel")
             << fromPoint(QPoint(2000, 1070), {top, screenWithPanel(Qt::BottomEdge, {1920, 0})})
-            << std::optional(QPoint(1920, 1056 - 520));
+            << std::optional(QPoint(1920 + 4, 1056 - 520));
         QTest::newRow("point between screens goes to the nearest")
             << fromPoint(QPoint(1925, 1090),
                          {screenWithPanel(Qt::BottomEdge), screenWithPanel(Qt::BottomEdge, {1930, 0})})
-            << std::optional(QPoint(1930, 1056 - 520));
+            << std::optional(QPoint(1930 + 4, 1056 - 520));
         QTest::newRow("missing rectangle: the point places it") << [&] {
             auto request = fromPoint(QPoint(1000, 12), {top});
             request.iconRectangle = QRect();

@@ -23,11 +23,13 @@ class FakeHost : public QObject, public HostCommands {
     Q_OBJECT
 public:
     QMap<QString, QString> items;
-    QStringList calls;                // "get K", "set K", "delete K", "await_auth_code", "open_url"
+    QStringList calls; // "get K", "set K", "delete K", "await_auth_code", "open_url", "cancel_auth_code"
     std::optional<QString> rejection; // every keychain command rejects with this text when set
     QString authCode = QStringLiteral("code-from-browser");
     std::optional<QString> authCodeRejection;
     std::optional<QString> openUrlRejection;
+    // False: the browser never comes back, and the sign-in waits until it is cancelled.
+    bool browserReturns = true;
     QStringList openedUrls;
     // Holds the first keychain read (e.g. "get K") for which this says yes: the item is read at once but the
     // answer comes only at release(), as a worker thread's answer can arrive after others changed the item.
@@ -85,7 +87,7 @@ public:
     {
         calls << QStringLiteral("await_auth_code");
         co_await BrowserOpened{*this};
-        if (m_closing)
+        if (m_closing || m_cancelling)
             throw HostCommandError(QStringLiteral("sign-in was cancelled"));
         if (authCodeRejection)
             throw HostCommandError(*authCodeRejection);
@@ -99,7 +101,16 @@ public:
             throw HostCommandError(*openUrlRejection);
         openedUrls << url;
         // Answers from the event loop, as the listener's worker thread does.
-        QTimer::singleShot(0, this, [this] { resumeWaitingForBrowser(); });
+        if (browserReturns)
+            QTimer::singleShot(0, this, [this] { resumeWaitingForBrowser(); });
+    }
+    QCoro::Task<void> cancel_auth_code() override
+    {
+        calls << QStringLiteral("cancel_auth_code");
+        m_cancelling = true;
+        resumeWaitingForBrowser();
+        m_cancelling = false;
+        co_return;
     }
 
     Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
@@ -126,6 +137,7 @@ private:
     std::vector<std::coroutine_handle<>> m_waitingForBrowser;
     std::coroutine_handle<> m_paused;
     bool m_closing = false;
+    bool m_cancelling = false;
 
     static QCoro::Task<void> yield() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
     void throwIfRejecting() const

@@ -156,6 +156,38 @@ private slots:
         QCOMPARE(rig.host.items.contains(SessionRig::kKey), sessionKept);
     }
 
+    // Waiting for a browser that never comes back: Cancel ends the attempt without a message; a browser that
+    // cannot be opened frees the listener too. Either way the next attempt runs.
+    void cancelAndUnopenedBrowserFreeTheListener()
+    {
+        StoreRig rig;
+        rig.startStore();
+        QTRY_VERIFY(rig.initialised());
+        await(rig.store->cancelLogin()); // nothing waits: nothing to cancel
+        QVERIFY(!rig.host.calls.contains("cancel_auth_code"));
+
+        rig.host.browserReturns = false;
+        QCoro::Task<void> attempt = rig.store->login();
+        QTRY_VERIFY(rig.host.calls.contains("open_url"));
+        QVERIFY(rig.state().isLoading);
+        await(rig.store->cancelLogin());
+        await(std::move(attempt));
+        QCOMPARE(rig.state(), stateOf(false, {}, false, {}));
+
+        rig.host.calls.clear();
+        rig.host.openUrlRejection = "No application can open the address.";
+        await(rig.store->login());
+        QCOMPARE(rig.state(), stateOf(false, {}, false, *rig.host.openUrlRejection));
+        QCOMPARE(rig.host.calls.filter("auth_code"), QStringList({"await_auth_code", "cancel_auth_code"}));
+
+        rig.host.openUrlRejection.reset();
+        rig.host.browserReturns = true;
+        rig.answerTokenExchange();
+        rig.queries.answer = {kAda, false};
+        await(rig.store->login());
+        QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
+    }
+
     void checkAuth_data()
     {
         QTest::addColumn<bool>("stored");

@@ -51,6 +51,7 @@ public:
     QCoro::Task<void> keychain_delete(QString key) override { co_await m_keychain.remove(std::move(key)); }
 
     QCoro::Task<QString> await_auth_code() override { co_return co_await m_listener.await_auth_code(); }
+    QCoro::Task<void> cancel_auth_code() override { co_await m_listener.cancel_auth_code(); }
     QCoro::Task<void> open_url(QString url) override
     {
         QNetworkRequest authorize(QUrl(url + QStringLiteral("&auto_sign_in=") +

@@ -31,6 +31,7 @@ public:
     }
 
     Q_INVOKABLE void login() { calls << QStringLiteral("login"); }
+    Q_INVOKABLE void cancelLogin() { calls << QStringLiteral("cancelLogin"); }
     Q_INVOKABLE void logout() { calls << QStringLiteral("logout"); }
     Q_INVOKABLE void checkAuth() { calls << QStringLiteral("checkAuth"); }
 

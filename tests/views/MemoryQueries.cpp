@@ -47,6 +47,8 @@ QCoro::Task<void> MemoryQueries::answer(QString call)
         co_await m_clock.sleep(answerDelayMs);
     if (!failNext.isEmpty())
         throw QueryError(std::exchange(failNext, QString()));
+    if (offline)
+        throw QueryError(QStringLiteral("ConnectionRefusedError: Connection refused"), true);
 }
 
 TimeEntry* MemoryQueries::find(const QString& id)

@@ -20,6 +20,8 @@ public:
     AppSettings settings;
     // The next call of any operation fails with this message.
     QString failNext;
+    // Every call fails as a request that got no answer does.
+    bool offline = false;
     // Answers take this long on the clock.
     qint64 answerDelayMs = 0;
     QStringList calls;

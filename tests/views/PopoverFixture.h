@@ -49,6 +49,7 @@ struct PopoverFixture {
     ProjectsFacade projects{projectsStore};
     SettingsFacade settings{settingsStore};
     DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
+    DesktopPreferences preferences;
     PollController poll{clock, [this] { entries.fetchEntries(); },
                         [this] {
                             return entriesStore.getRunningEntry().has_value();

@@ -43,6 +43,7 @@ public:
         throw HostCommandError(QStringLiteral("no sign-in in these tests"));
         co_return QString();
     }
+    QCoro::Task<void> cancel_auth_code() override { co_return; }
     QCoro::Task<void> open_url(QString) override { co_return; }
 
     Subscription listen(QString event, std::function<void(const QJsonValue&)> callback) override

@@ -309,10 +309,9 @@ void TestDayView::pickerTaskStepAndBack()
 {
     PopoverFixture f;
     f.seedProjects();
-    f.queries.projectList[2].tasks.clear(); // Website without active tasks
     QVERIFY(f.mountRoot());
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
-    f.scene.click(f.scene.find(QStringLiteral("project_Website")));
+    f.scene.click(f.scene.find(QStringLiteral("project_Website"))); // two tasks
     QVERIFY(f.scene.find(QStringLiteral("pickerBanner")));
     QVERIFY(!f.scene.find(QStringLiteral("project_Support")));
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Back")));

@@ -187,7 +187,8 @@ void TestDayViewModel::failedNoteChangePutsTheOldNoteBack()
     d.day.saveNote(QStringLiteral("New"));
     d.day.closeNote();
     QCOMPARE(d.entries.state().entries[0].description, std::optional<QString>(QStringLiteral("Old")));
-    QVERIFY(!d.entries.state().error);
+    // The typed note is gone with the rollback, so the user is told.
+    QCOMPARE(d.day.errorText(), QStringLiteral("You can only log your own time."));
 }
 
 void TestDayViewModel::closingTheNoteDialogForgetsItsRow()

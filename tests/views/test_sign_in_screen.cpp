@@ -13,6 +13,7 @@ private slots:
     void showsEachStateOfTheStore_data();
     void showsEachStateOfTheStore();
     void clickSignsInOnlyWhenIdle();
+    void cancelWhileWaitingForTheBrowser();
 };
 
 void TestSignInScreen::showsEachStateOfTheStore_data()
@@ -90,6 +91,27 @@ void TestSignInScreen::clickSignsInOnlyWhenIdle()
     // From the keyboard.
     auth.set(false, {}, false, {});
     button->forceActiveFocus(Qt::TabFocusReason);
+    scene.key(Qt::Key_Space);
+    QCOMPARE(auth.calls.size(), 2);
+}
+
+void TestSignInScreen::cancelWhileWaitingForTheBrowser()
+{
+    AuthStandIn auth;
+    QuickScene scene;
+    velmora::installViews(scene.engine());
+    QVERIFY(scene.load("import Velmora.Views\nSignInScreen {}", {{"auth", QVariant::fromValue(&auth)}}));
+    QVERIFY(!scene.find(QStringLiteral("signInCancel")));
+
+    auth.set(false, {}, true, {});
+    scene.settle();
+    QQuickItem* cancel = scene.findByAccessibleName(QStringLiteral("Cancel"));
+    QVERIFY(cancel);
+    scene.save(QStringLiteral("sign_in_waiting_cancel"));
+    scene.click(cancel);
+    QCOMPARE(auth.calls, QStringList{QStringLiteral("cancelLogin")});
+    // From the keyboard too.
+    cancel->forceActiveFocus(Qt::TabFocusReason);
     scene.key(Qt::Key_Space);
     QCOMPARE(auth.calls.size(), 2);
 }

@@ -25,7 +25,7 @@ const QString kTimeEntryTable = QStringLiteral("TimeEntry");
 void throwOnError(const RestResult& result, const QString& fallback)
 {
     if (result.error)
-        throw QueryError(queryErrorMessage(*result.error, fallback));
+        throw QueryError(queryErrorMessage(*result.error, fallback), backendUnreachable(result));
 }
 
 template <typename Record>

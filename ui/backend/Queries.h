@@ -14,14 +14,17 @@ namespace velmora {
 // Failure of a data-access operation; the message is a finished sentence for the user.
 class QueryError : public std::runtime_error {
 public:
-    explicit QueryError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message)
+    explicit QueryError(const QString& message, bool unreachable = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_unreachable(unreachable)
     {
     }
     const QString& message() const { return m_message; }
+    // No answer came from the backend, or only its gateway's word that the service is away.
+    bool unreachable() const { return m_unreachable; }
 
 private:
     QString m_message;
+    bool m_unreachable = false;
 };
 
 struct NewTimeEntry {

@@ -15,4 +15,10 @@ QString queryErrorMessage(const RestError& error, const QString& fallback)
     return error.message.isEmpty() ? fallback : error.message;
 }
 
+bool backendUnreachable(const RestResult& result)
+{
+    return result.error &&
+           (result.status == 0 || result.status == 502 || result.status == 503 || result.status == 504);
+}
+
 } // namespace velmora

@@ -21,6 +21,7 @@ struct TimeEntriesState {
     // once another week is selected.
     std::optional<QDateTime> answeredWeekStart;
     std::optional<QString> error;
+    std::optional<QString> errorDate; // date key of the day the failure concerns; none: the whole week
     qint64 now = 0; // ms since the epoch; moves with the one-second clock while an entry runs
 };
 

@@ -13,17 +13,13 @@ namespace {
 const QString kFetchFailed = QStringLiteral("Failed to fetch entries");
 const QString kCreateFailed = QStringLiteral("Failed to create entry");
 const QString kUpdateFailed = QStringLiteral("Failed to update entry");
+const QString kNoteFailed = QStringLiteral("The note was not saved.");
 const QString kDeleteFailed = QStringLiteral("Could not delete that entry");
 const QString kStartFailed = QStringLiteral("Failed to start the timer");
 const QString kStopFailed = QStringLiteral("Failed to stop the timer");
 const QString kSetRunningHoursFailed = QStringLiteral("Failed to update the timer");
 
 constexpr qint64 kTickMs = 1000;
-
-QString messageOf(const QueryError& failure, const QString& fallback)
-{
-    return failure.message().isEmpty() ? fallback : failure.message();
-}
 
 TimeEntriesState initialState(qint64 nowMs)
 {
@@ -82,9 +78,30 @@ bool TimeEntriesStore::isCurrent(const Guard& guard) const
     return !guard.alive.expired() && guard.session == m_session;
 }
 
-void TimeEntriesStore::setError(const QueryError& failure, const QString& fallback)
+void TimeEntriesStore::setError(const QueryError& failure, FailedAction action, const QString& fallback,
+                                std::optional<QString> date)
 {
-    m_store.setState([&](TimeEntriesState& s) { s.error = messageOf(failure, fallback); });
+    ++m_errorsSet;
+    m_store.setState([&](TimeEntriesState& s) {
+        s.error = failureMessage(failure, action, fallback);
+        s.errorDate = std::move(date);
+    });
+}
+
+void TimeEntriesStore::clearErrorAfterSuccess(quint64 errorsAtStart)
+{
+    if (m_errorsSet != errorsAtStart || !state().error)
+        return;
+    m_store.setState([](TimeEntriesState& s) {
+        s.error.reset();
+        s.errorDate.reset();
+    });
+}
+
+std::optional<QString> TimeEntriesStore::dateOfEntry(const QString& entryId) const
+{
+    const TimeEntry* entry = findEntry(state().entries, entryId);
+    return entry ? std::optional<QString>(entry->date.left(10)) : std::nullopt;
 }
 
 QCoro::Task<void> TimeEntriesStore::fetchEntries()
@@ -94,11 +111,10 @@ QCoro::Task<void> TimeEntriesStore::fetchEntries()
         co_return;
     catchUpWithToday();
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
     const QDateTime weekStart = state().selectedWeekStart;
-    m_store.setState([](TimeEntriesState& s) {
-        s.isLoading = true;
-        s.error.reset();
-    });
+    // The message of an earlier failure stays until something succeeds: a reload must not blink it away.
+    m_store.setState([](TimeEntriesState& s) { s.isLoading = true; });
 
     QList<TimeEntry> entries;
     std::optional<QueryError> failure;
@@ -112,15 +128,17 @@ QCoro::Task<void> TimeEntriesStore::fetchEntries()
         co_return;
     // An answer for a week that is no longer selected would show the wrong week's time.
     const bool weekChanged = state().selectedWeekStart != weekStart;
+    if (failure && !weekChanged)
+        setError(*failure, FailedAction::LoadWeek, kFetchFailed, std::nullopt);
     m_store.setState([&](TimeEntriesState& s) {
-        if (failure && !weekChanged)
-            s.error = messageOf(*failure, kFetchFailed);
-        else if (!weekChanged)
+        if (!failure && !weekChanged)
             s.entries = std::move(entries);
         if (!weekChanged)
             s.answeredWeekStart = weekStart;
         s.isLoading = false;
     });
+    if (!failure)
+        clearErrorAfterSuccess(errorsAtStart);
     if (!failure && !weekChanged)
         syncClock();
 }
@@ -138,6 +156,7 @@ QCoro::Task<void> TimeEntriesStore::createEntry(QString projectId, QString taskI
     if (!userId)
         co_return;
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
     TimeEntry created;
     try {
         auto request =
@@ -145,17 +164,20 @@ QCoro::Task<void> TimeEntriesStore::createEntry(QString projectId, QString taskI
         created = co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started))
-            setError(error, kCreateFailed);
+            setError(error, FailedAction::CreateEntry, kCreateFailed, date.left(10));
         throw;
     }
     if (!isCurrent(started))
         co_return;
     m_store.setState([&](TimeEntriesState& s) { s.entries.append(std::move(created)); });
+    clearErrorAfterSuccess(errorsAtStart);
 }
 
 QCoro::Task<void> TimeEntriesStore::updateEntry(QString entryId, double hours)
 {
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<QString> date = dateOfEntry(entryId);
     const QList<TimeEntry> snapshot = state().entries;
     m_store.setState([&](TimeEntriesState& s) {
         if (TimeEntry* entry = findEntry(s.entries, entryId))
@@ -169,14 +191,13 @@ QCoro::Task<void> TimeEntriesStore::updateEntry(QString entryId, double hours)
     } catch (const QueryError& error) {
         if (!isCurrent(started))
             co_return;
-        m_store.setState([&](TimeEntriesState& s) {
-            s.entries = snapshot;
-            s.error = messageOf(error, kUpdateFailed);
-        });
+        m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
+        setError(error, FailedAction::SaveHours, kUpdateFailed, date);
         co_return;
     }
     if (!isCurrent(started))
         co_return;
+    clearErrorAfterSuccess(errorsAtStart);
     // A later change made meanwhile wins over this answer.
     const TimeEntry* current = findEntry(state().entries, entryId);
     if (!current || current->hours != hours)
@@ -191,6 +212,8 @@ QCoro::Task<void> TimeEntriesStore::updateEntryDescription(QString entryId,
                                                            std::optional<QString> description)
 {
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<QString> date = dateOfEntry(entryId);
     const QList<TimeEntry> snapshot = state().entries;
     m_store.setState([&](TimeEntriesState& s) {
         if (TimeEntry* entry = findEntry(s.entries, entryId))
@@ -199,16 +222,23 @@ QCoro::Task<void> TimeEntriesStore::updateEntryDescription(QString entryId,
     try {
         auto request = m_queries.updateTimeEntry(entryId, TimeEntryPatch{std::nullopt, description});
         co_await request;
-    } catch (const QueryError&) {
-        if (isCurrent(started))
+    } catch (const QueryError& error) {
+        // The note the user wrote disappears with the rollback, so the user is told why.
+        if (isCurrent(started)) {
             m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
+            setError(error, FailedAction::SaveNote, kNoteFailed, date);
+        }
         throw;
     }
+    if (isCurrent(started))
+        clearErrorAfterSuccess(errorsAtStart);
 }
 
 QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
 {
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<QString> date = dateOfEntry(entryId);
     const QList<TimeEntry> snapshot = state().entries;
     m_store.setState([&](TimeEntriesState& s) {
         s.entries.removeIf([&](const TimeEntry& e) { return e.id == entryId; });
@@ -218,31 +248,35 @@ QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
         co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started)) {
-            m_store.setState([&](TimeEntriesState& s) {
-                s.entries = snapshot;
-                s.error = messageOf(error, kDeleteFailed);
-            });
+            m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
+            setError(error, FailedAction::DeleteEntry, kDeleteFailed, date);
         }
         throw;
     }
-    if (isCurrent(started))
+    if (isCurrent(started)) {
         syncClock();
+        clearErrorAfterSuccess(errorsAtStart);
+    }
 }
 
 QCoro::Task<void> TimeEntriesStore::startTimer(QString entryId)
 {
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<QString> date = dateOfEntry(entryId);
     QList<TimerRow> rows;
     try {
         auto request = m_queries.startTimer(entryId);
         rows = co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started))
-            setError(error, kStartFailed);
+            setError(error, FailedAction::StartTimer, kStartFailed, date);
         throw;
     }
-    if (isCurrent(started))
+    if (isCurrent(started)) {
         applyTimerRows(rows, KeptTimer::Returned);
+        clearErrorAfterSuccess(errorsAtStart);
+    }
 }
 
 QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QString date,
@@ -251,17 +285,19 @@ QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QS
     if (!m_getUserId())
         co_return;
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
     QList<TimerRow> rows;
     try {
         auto request = m_queries.startNewTimer(project.id, task.id, date, description);
         rows = co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started))
-            setError(error, kStartFailed);
+            setError(error, FailedAction::StartTimer, kStartFailed, date.left(10));
         throw;
     }
     if (!isCurrent(started))
         co_return;
+    clearErrorAfterSuccess(errorsAtStart);
 
     const auto newTimer = std::find_if(rows.cbegin(), rows.cend(),
                                        [](const TimerRow& row) { return row.timerStartedAt.has_value(); });
@@ -280,17 +316,23 @@ QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QS
 QCoro::Task<void> TimeEntriesStore::stopTimer()
 {
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<TimeEntry> running = getRunningEntry();
+    const std::optional<QString> date =
+        running ? std::optional<QString>(running->date.left(10)) : std::nullopt;
     QList<TimerRow> rows;
     try {
         auto request = m_queries.stopTimer(std::nullopt);
         rows = co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started))
-            setError(error, kStopFailed);
+            setError(error, FailedAction::StopTimer, kStopFailed, date);
         throw;
     }
-    if (isCurrent(started))
+    if (isCurrent(started)) {
         applyTimerRows(rows, KeptTimer::None);
+        clearErrorAfterSuccess(errorsAtStart);
+    }
 }
 
 QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
@@ -302,17 +344,21 @@ QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
         co_return;
     }
     const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const std::optional<QString> date = dateOfEntry(entryId);
     QList<TimerRow> rows;
     try {
         auto request = m_queries.setRunningHours(entryId, hours);
         rows = co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started))
-            setError(error, kSetRunningHoursFailed);
+            setError(error, FailedAction::ChangeRunningTime, kSetRunningHoursFailed, date);
         throw;
     }
-    if (isCurrent(started))
+    if (isCurrent(started)) {
         applyTimerRows(rows, KeptTimer::Returned);
+        clearErrorAfterSuccess(errorsAtStart);
+    }
 }
 
 void TimeEntriesStore::applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept)
@@ -505,6 +551,7 @@ void TimeEntriesStore::clearForSignOut()
         s.isLoading = false;
         s.answeredWeekStart.reset();
         s.error.reset();
+        s.errorDate.reset();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DayRow.h"
+#include "FailureMessage.h"
 #include "ReconcileTimers.h"
 #include "Store.h"
 #include "TimeEntriesState.h"
@@ -84,7 +85,12 @@ private:
     Guard guard() const;
     bool isCurrent(const Guard& guard) const;
 
-    void setError(const QueryError& failure, const QString& fallback);
+    // Records a failure with what was not done and the day it concerns (none: the whole week).
+    void setError(const QueryError& failure, FailedAction action, const QString& fallback,
+                  std::optional<QString> date);
+    // A success clears a message set before its request began, never one that came later.
+    void clearErrorAfterSuccess(quint64 errorsAtStart);
+    std::optional<QString> dateOfEntry(const QString& entryId) const;
     void applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept);
     void syncClock();
     void startFetch();
@@ -100,6 +106,7 @@ private:
     std::unique_ptr<ClockTimer> m_ticker;
     QDate m_today;
     quint64 m_pendingCounter = 0;
+    quint64 m_errorsSet = 0;
     quint64 m_session = 0;
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

@@ -52,6 +52,11 @@ void AuthStateFacade::login()
     auto running = m_store.login(); // never fails
 }
 
+void AuthStateFacade::cancelLogin()
+{
+    auto running = m_store.cancelLogin(); // never fails
+}
+
 void AuthStateFacade::logout()
 {
     auto running = runLogout();

@@ -30,6 +30,7 @@ public:
     QString error() const;
 
     Q_INVOKABLE void login();
+    Q_INVOKABLE void cancelLogin();
     Q_INVOKABLE void logout();
     Q_INVOKABLE void checkAuth();
 

@@ -64,8 +64,30 @@ QCoro::Task<AuthStateStore::Lookup> AuthStateStore::lookUpSignedInUser()
     co_return Lookup{};
 }
 
+QCoro::Task<QString> AuthStateStore::codeFromBrowser(const QString& authorizeUrl)
+{
+    // The listener must be bound before the browser can be sent to it; the task starts running here.
+    QCoro::Task<QString> authCode = m_host.await_auth_code();
+    std::exception_ptr notOpened;
+    try {
+        co_await m_host.open_url(authorizeUrl);
+    } catch (...) {
+        notOpened = std::current_exception();
+    }
+    if (notOpened) {
+        // No browser will come back: free the port so that the next attempt is not refused.
+        try {
+            co_await m_host.cancel_auth_code();
+        } catch (const HostCommandError&) {
+        }
+        std::rethrow_exception(notOpened);
+    }
+    co_return co_await std::move(authCode);
+}
+
 QCoro::Task<void> AuthStateStore::login()
 {
+    const quint64 attempt = ++m_attempts;
     setState([](AuthState& s) {
         s.isLoading = true;
         s.error.reset();
@@ -77,10 +99,9 @@ QCoro::Task<void> AuthStateStore::login()
             fail(kCouldNotStart);
             co_return;
         }
-        // The listener must be bound before the browser can be sent to it; the task starts running here.
-        QCoro::Task<QString> authCode = m_host.await_auth_code();
-        co_await m_host.open_url(start.url);
-        const QString code = co_await std::move(authCode);
+        m_waitingAttempt = attempt;
+        const QString code = co_await codeFromBrowser(start.url);
+        m_waitingAttempt = 0;
 
         const TokenResult exchanged = co_await m_sessions.exchangeCodeForSession(code);
         if (exchanged.error) {
@@ -100,8 +121,29 @@ QCoro::Task<void> AuthStateStore::login()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure)
+    if (m_waitingAttempt == attempt)
+        m_waitingAttempt = 0;
+    if (failure && m_cancelledAttempt == attempt) {
+        setState([](AuthState& s) {
+            s.isAuthenticated = false;
+            s.user.reset();
+            s.isLoading = false;
+        });
+    } else if (failure) {
         fail(messageOf(failure));
+    }
+}
+
+QCoro::Task<void> AuthStateStore::cancelLogin()
+{
+    if (m_waitingAttempt == 0)
+        co_return;
+    m_cancelledAttempt = m_waitingAttempt;
+    try {
+        co_await m_host.cancel_auth_code();
+    } catch (const HostCommandError&) {
+        // The attempt then ends as the listener ends: with the browser's answer or the deadline.
+    }
 }
 
 QCoro::Task<void> AuthStateStore::logout()

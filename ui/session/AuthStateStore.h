@@ -42,6 +42,9 @@ public:
 
     // Never fails: a failure ends up in `error`.
     QCoro::Task<void> login();
+    // Gives up a sign-in that waits for the browser: the listener stops, the attempt ends without a
+    // message, and a new one can start at once. Does nothing at any other time. Never fails.
+    QCoro::Task<void> cancelLogin();
     // Throws only when the keychain refuses.
     QCoro::Task<void> logout();
     // Never fails.
@@ -57,6 +60,7 @@ private:
     };
     QCoro::Task<Lookup> lookUpSignedInUser();
     QCoro::Task<void> runCheck();
+    QCoro::Task<QString> codeFromBrowser(const QString& authorizeUrl);
     void fail(const QString& message);
 
     SessionManager& m_sessions;
@@ -66,6 +70,10 @@ private:
     // A session is kept whose access the last check or sign-in could not establish.
     bool m_accessUnchecked = false;
     bool m_checking = false;
+    quint64 m_attempts = 0;
+    // The attempt that waits for the browser now, and the one the user cancelled (0: none).
+    quint64 m_waitingAttempt = 0;
+    quint64 m_cancelledAttempt = 0;
 };
 
 } // namespace velmora

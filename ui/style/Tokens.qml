@@ -82,6 +82,12 @@ QtObject {
     readonly property color runningBorder: dark ? orange500 : orange400
     readonly property color errorBorder: dark ? "#7f1d1d" : red200
 
+    // Tooltips and the popover's own edge, which must show over white and dark windows alike.
+    readonly property color tooltipFill: dark ? grey700 : grey900
+    readonly property color tooltipBorder: dark ? grey600 : grey900
+    readonly property color tooltipText: white
+    readonly property color popoverEdge: dark ? grey600 : grey300
+
     // Type.
     readonly property string fontFamily: Qt.application.font.family
     readonly property int textXs: 10

@@ -58,6 +58,10 @@ Rectangle {
                        : root.screen === ShellRules.SignInScreen ? signInScreen : spinnerScreen
     }
 
+    PopoverBorder {
+        parent: root.Window.contentItem
+    }
+
     Component {
         id: spinnerScreen
         Rectangle {

@@ -25,8 +25,8 @@ Rectangle {
     // Every button takes the height of the tallest, so fills and underlines reach the strip's border.
     readonly property real buttonHeight: {
         let tallest = 0
-        for (let i = 0; i < days.count; ++i) {
-            const button = days.itemAt(i)
+        for (let i = 0; i < dayButtons.count; ++i) {
+            const button = dayButtons.itemAt(i)
             if (button)
                 tallest = Math.max(tallest, button.implicitHeight)
         }
@@ -34,6 +34,21 @@ Rectangle {
     }
 
     objectName: "dayStrip"
+
+    // Puts the keyboard on the selected day, so that keys work from the first press.
+    function focusSelectedDay() {
+        const button = dayButtons.itemAt(strip.entries.selectedDayIndex)
+        if (button)
+            button.forceActiveFocus(Qt.ActiveWindowFocusReason)
+    }
+    // The arrow keys select the neighbouring day and take the keyboard along.
+    function stepSelection(from, step) {
+        const to = from + step
+        if (to < 0 || to > 6)
+            return
+        strip.entries.selectDay(to)
+        dayButtons.itemAt(to).forceActiveFocus(Qt.TabFocusReason)
+    }
     implicitHeight: buttonHeight + Tokens.borderWidth
     color: "transparent"
 
@@ -46,7 +61,7 @@ Rectangle {
         width: parent.width
 
         Repeater {
-            id: days
+            id: dayButtons
             model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 
             Button {
@@ -74,6 +89,8 @@ Rectangle {
                 onToggled: checked = Qt.binding(() => selected)
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Keys.onLeftPressed: strip.stepSelection(index, -1)
+                Keys.onRightPressed: strip.stepSelection(index, 1)
                 onClicked: strip.entries.selectDay(index)
 
                 contentItem: Column {

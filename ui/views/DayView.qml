@@ -17,11 +17,16 @@ Item {
     HoursRules {
         id: hours
     }
+    HoursGuidance {
+        id: guidance
+    }
 
+    // Below the list, so that a message coming or going never moves the rows under the pointer.
     Rectangle {
         id: errorLine
         objectName: "errorLine"
-        visible: view.entries.error !== ""
+        visible: view.day.errorText !== ""
+        anchors.bottom: totalBar.visible ? totalBar.top : parent.bottom
         width: parent.width
         height: visible ? errorText.implicitHeight + 2 * Tokens.space2 + Tokens.borderWidth : 0
         color: Tokens.errorFill
@@ -29,10 +34,10 @@ Item {
         Text {
             id: errorText
             x: Tokens.space4
-            y: Tokens.space2
+            y: Tokens.space2 + Tokens.borderWidth
             width: parent.width - 2 * Tokens.space4
             textFormat: Text.PlainText
-            text: view.entries.error
+            text: view.day.errorText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             wrapMode: Text.Wrap
@@ -43,7 +48,6 @@ Item {
             color: Tokens.textError
         }
         Rectangle {
-            anchors.bottom: parent.bottom
             width: parent.width
             height: Tokens.borderWidth
             color: Tokens.errorBorder
@@ -52,8 +56,8 @@ Item {
 
     Flickable {
         id: list
-        anchors.top: errorLine.bottom
-        anchors.bottom: totalBar.visible ? totalBar.top : parent.bottom
+        anchors.top: parent.top
+        anchors.bottom: errorLine.visible ? errorLine.top : totalBar.visible ? totalBar.top : parent.bottom
         width: parent.width
         contentHeight: column.height
         clip: true
@@ -183,6 +187,21 @@ Item {
             color: Tokens.textSecondary
         }
         Text {
+            objectName: "dayTooLong"
+            anchors.right: totalValue.left
+            anchors.rightMargin: Tokens.space2
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.verticalCenterOffset: Tokens.borderWidth / 2
+            visible: guidance.dayTooLong(view.day.dayTotal)
+            text: guidance.dayTooLongMark
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            font.family: Tokens.fontFamily
+            font.pixelSize: Tokens.textSm
+            color: Tokens.textError
+        }
+        Text {
+            id: totalValue
             objectName: "dailyTotalValue"
             anchors.right: parent.right
             anchors.rightMargin: Tokens.space4
@@ -194,7 +213,7 @@ Item {
             font.family: Tokens.fontFamily
             font.pixelSize: Tokens.textBase
             font.weight: Tokens.weightSemiBold
-            color: Tokens.textPrimary
+            color: guidance.dayTooLong(view.day.dayTotal) ? Tokens.textError : Tokens.textPrimary
         }
     }
 

@@ -83,6 +83,14 @@ double DayViewModel::dayTotal() const
     return m_entries.getHoursForDay(m_entries.state().selectedDayIndex);
 }
 
+QString DayViewModel::errorText() const
+{
+    const TimeEntriesState& state = m_entries.state();
+    if (!state.error || (state.errorDate && *state.errorDate != selectedDateKey()))
+        return {};
+    return *state.error;
+}
+
 bool DayViewModel::selectedIsToday() const
 {
     return isDayToday(m_entries.state().selectedWeekStart, m_entries.state().selectedDayIndex,

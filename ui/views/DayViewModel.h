@@ -34,6 +34,7 @@ class DayViewModel : public QObject {
     Q_PROPERTY(bool selectedIsToday READ selectedIsToday NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(double dayTotal READ dayTotal NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 public:
     DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects, const SettingsStore& settings,
                  Clock& clock, QObject* parent = nullptr);
@@ -53,6 +54,8 @@ public:
     // The selected day's rows: saved entries, then unsaved rows.
     QAbstractItemModel* rows() { return &m_rows; }
     double dayTotal() const;
+    // The store's last failure when it concerns the selected day or the whole week; empty otherwise.
+    QString errorText() const;
 
     Q_INVOKABLE void openPicker();
     Q_INVOKABLE void closePicker();

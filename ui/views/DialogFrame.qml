@@ -42,8 +42,10 @@ FocusScope {
         anchors.fill: parent
         color: Tokens.backdrop
     }
+    // Nothing under the layer reacts to the pointer, hovering included.
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: true
         acceptedButtons: Qt.AllButtons
         onClicked: frame.outsideClicked()
         onWheel: wheel => wheel.accepted = true

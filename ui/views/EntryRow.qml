@@ -57,19 +57,33 @@ Rectangle {
             anchors.right: noteButton.left
             anchors.rightMargin: Tokens.space2_5
             padding: 0
+            horizontalPadding: 0 // the style's default would take 2 px of the label's room on each side
+            hoverEnabled: true
             Accessible.name: entryRow.label
             Accessible.description: secondLine.text
-            ToolTip.text: entryRow.day.noteTooltip(entryRow.note)
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: entryRow.day.openNote(entryRow.entry.id)
+            // The whole label, whatever the row had to cut, above the note.
+            HintToolTip {
+                objectName: "rowToolTip"
+                text: entryRow.label + "\n" + entryRow.day.noteTooltip(entryRow.note)
+                visible: textBlock.hovered
+            }
             contentItem: Column {
+                // Project, " / " and task; when they do not fit, the project is cut first so that the task,
+                // which tells two rows of one project apart, stays readable.
                 Text {
+                    id: labelText
+                    objectName: "rowLabel"
+                    // Whole pixels and a pixel to spare, so that rounding never cuts the task's last letter.
+                    readonly property var widths: labelFit.fit(Math.floor(textBlock.width) - 1,
+                                                               Math.ceil(projectMetrics.advanceWidth),
+                                                               Math.ceil(separatorMetrics.advanceWidth),
+                                                               Math.ceil(taskMetrics.advanceWidth), 30)
                     width: textBlock.width
                     textFormat: Text.PlainText
-                    text: entryRow.label
+                    text: projectElided.elidedText + separatorMetrics.text + entryRow.entry.taskName
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.family: Tokens.fontFamily
@@ -78,6 +92,33 @@ Rectangle {
                     lineHeight: Tokens.lineBase
                     lineHeightMode: Text.FixedHeight
                     color: Tokens.textPrimary
+
+                    RowLabelFit {
+                        id: labelFit
+                    }
+                    TextMetrics {
+                        id: projectMetrics
+                        font: labelText.font
+                        text: entryRow.entry.projectName
+                    }
+                    // Apart from the natural width above: a metrics object reports every change as one.
+                    TextMetrics {
+                        id: projectElided
+                        font: labelText.font
+                        text: entryRow.entry.projectName
+                        elide: Text.ElideRight
+                        elideWidth: labelText.widths[0]
+                    }
+                    TextMetrics {
+                        id: separatorMetrics
+                        font: labelText.font
+                        text: " / "
+                    }
+                    TextMetrics {
+                        id: taskMetrics
+                        font: labelText.font
+                        text: entryRow.entry.taskName
+                    }
                 }
                 Text {
                     id: secondLine

@@ -38,6 +38,10 @@ Item {
             return
         committed = true
         editing = false
+        if (guidance.unreadable(field.text)) {
+            inputHint.open()
+            return
+        }
         const hours = rules.commit(field.text, control.value, control.running)
         if (hours !== undefined)
             control.change(hours)
@@ -56,6 +60,17 @@ Item {
 
     HoursRules {
         id: rules
+    }
+    HoursGuidance {
+        id: guidance
+    }
+    // Shown for a moment when typed text could not be used, so that it is not dropped without a word.
+    HintToolTip {
+        id: inputHint
+        objectName: "hoursInputHint"
+        text: guidance.inputHint
+        delay: 0
+        timeout: 3000
     }
 
     TextField {
@@ -106,13 +121,15 @@ Item {
                 anchors.fill: parent
                 padding: 0
                 scale: hovered ? 1.1 : 1
+                hoverEnabled: true
                 Accessible.name: "Stop timer"
-                ToolTip.text: "Stop timer"
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
                 onClicked: control.stop()
+                HintToolTip {
+                    text: "Stop timer"
+                    visible: stopButton.hovered
+                }
                 Behavior on scale {
                     NumberAnimation {
                         duration: Tokens.colourTransition
@@ -152,13 +169,15 @@ Item {
             leftPadding: Tokens.space2
             rightPadding: Tokens.space2
             text: rules.elapsedLabel(control.value, control.timerStartedAt, control.now, control.format)
+            hoverEnabled: true
             Accessible.name: text
-            ToolTip.text: "Edit — the timer carries on from what you type"
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: control.startEditing()
+            HintToolTip {
+                text: "Edit — the timer carries on from what you type"
+                visible: timeButton.hovered
+            }
             contentItem: Item {
                 implicitWidth: runningDigits.implicitWidth
                 implicitHeight: runningDigits.implicitHeight

@@ -38,6 +38,6 @@ Button {
         anchors.bottomMargin: Tokens.space3 + Tokens.borderWidth
     }
     HoverHandler {
-        cursorShape: Qt.PointingHandCursor
+        cursorShape: row.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
     }
 }

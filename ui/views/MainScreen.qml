@@ -24,6 +24,12 @@ Rectangle {
     objectName: "mainScreen"
     color: Tokens.screen
 
+    // When the popover opens, the keyboard starts on the selected day unless an overlay holds it.
+    function focusOnOpen() {
+        if (!menuOpen && !day.pickerOpen && !day.noteOpen && !day.confirmOpen)
+            dayStrip.focusSelectedDay()
+    }
+
     function loadAll() {
         entries.fetchEntries()
         projects.fetchProjects()
@@ -38,8 +44,10 @@ Rectangle {
         mounted = true
         loadedUserId = userId
         loadAll()
-        if (windowActive)
+        if (windowActive) {
             poll.focusGained()
+            focusOnOpen()
+        }
     }
     Component.onDestruction: poll.focusLost()
     onUserIdChanged: {
@@ -51,7 +59,11 @@ Rectangle {
     onWindowActiveChanged: {
         if (mounted)
             windowActive ? poll.focusGained() : poll.focusLost()
+        if (mounted && windowActive)
+            focusOnOpen()
     }
+    // Once the menu is drawn (or gone), the keyboard goes into it, and back to the avatar.
+    onMenuOpenChanged: Qt.callLater(() => menuOpen ? menuScope.forceActiveFocus() : avatar.forceActiveFocus())
 
     Column {
         anchors.fill: parent
@@ -126,6 +138,7 @@ Rectangle {
             entries: screen.entries
         }
         DayStrip {
+            id: dayStrip
             width: parent.width
             entries: screen.entries
             settings: screen.settings
@@ -156,17 +169,20 @@ Rectangle {
         }
     }
 
-    // The account menu, above everything; a click outside it closes it and does nothing else.
-    Item {
+    // The account menu, above everything; a click outside it or Escape closes it and does nothing else.
+    FocusScope {
+        id: menuScope
         objectName: "accountMenu"
         parent: screen.Window.contentItem
         anchors.fill: parent
         visible: screen.menuOpen
         z: 50
+        Keys.onEscapePressed: screen.menuOpen = false
 
         MouseArea {
             objectName: "menuOutside"
             anchors.fill: parent
+            hoverEnabled: true
             acceptedButtons: Qt.AllButtons
             onPressed: mouse => mouse.accepted = true
             onClicked: screen.menuOpen = false
@@ -189,7 +205,6 @@ Rectangle {
             color: Tokens.raised
             border.width: Tokens.borderWidth
             border.color: Tokens.border
-            Keys.onEscapePressed: screen.menuOpen = false
 
             MouseArea {
                 anchors.fill: parent

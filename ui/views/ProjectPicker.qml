@@ -17,6 +17,10 @@ FocusScope {
     anchors.fill: parent
     visible: open
     z: 100
+    Keys.onEscapePressed: {
+        chosenProject = null
+        picker.close()
+    }
     onOpenChanged: {
         chosenProject = null
         if (open)
@@ -49,6 +53,8 @@ FocusScope {
         picker.select(projectId, taskId)
     }
     function choose(project) {
+        if (!rules.canChoose(project.tasks.length))
+            return
         if (rules.choosesAtOnce(project.tasks.length)) {
             finish(project.id, project.tasks[0].id)
         } else {
@@ -64,8 +70,10 @@ FocusScope {
         anchors.fill: parent
         color: Tokens.screen
     }
+    // Nothing under the picker reacts to the pointer, hovering included.
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: true
         onWheel: wheel => wheel.accepted = true
     }
 
@@ -185,9 +193,12 @@ FocusScope {
                 ListRowButton {
                     id: projectRow
                     required property var modelData
+                    readonly property bool choosable: rules.canChoose(modelData.tasks.length)
                     objectName: "project_" + modelData.name
                     bodyHeight: Tokens.lineBase + Tokens.lineSm
+                    enabled: choosable
                     Accessible.name: modelData.name
+                    Accessible.description: choosable ? "" : "No tasks to choose"
                     onClicked: picker.choose(modelData)
 
                     Row {
@@ -213,12 +224,16 @@ FocusScope {
                                 font.pixelSize: Tokens.textBase
                                 lineHeight: Tokens.lineBase
                                 lineHeightMode: Text.FixedHeight
-                                color: Tokens.textPrimary
+                                color: projectRow.choosable ? Tokens.textPrimary : Tokens.textSecondary
                             }
                             Text {
+                                objectName: "projectSecondLine"
                                 width: parent.width
                                 textFormat: Text.PlainText
-                                text: projectRow.modelData.clientName
+                                text: projectRow.choosable ? projectRow.modelData.clientName
+                                                           : (projectRow.modelData.clientName
+                                                              ? projectRow.modelData.clientName + " · " : "")
+                                                             + "No tasks to choose"
                                 elide: Text.ElideRight
                                 font.family: Tokens.fontFamily
                                 font.pixelSize: Tokens.textSm

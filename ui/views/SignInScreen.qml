@@ -151,5 +151,19 @@ Rectangle {
             lineHeightMode: Text.FixedHeight
             color: Tokens.textFaint
         }
+        // While the browser has not come back, the user may give up and start again at once.
+        Item {
+            width: 1
+            height: Tokens.space3
+            visible: screen.waiting
+        }
+        DialogButton {
+            objectName: "signInCancel"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: screen.waiting
+            text: "Cancel"
+            ringColor: Tokens.blue500
+            onClicked: screen.auth.cancelLogin()
+        }
     }
 }
