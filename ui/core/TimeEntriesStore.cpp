@@ -78,14 +78,19 @@ bool TimeEntriesStore::isCurrent(const Guard& guard) const
     return !guard.alive.expired() && guard.session == m_session;
 }
 
+void TimeEntriesStore::recordError(TimeEntriesState& s, const QueryError& failure, FailedAction action,
+                                   const QString& fallback, std::optional<QString> date)
+{
+    ++m_errorsSet;
+    s.error = failureMessage(failure, action, fallback);
+    s.errorDate = std::move(date);
+}
+
 void TimeEntriesStore::setError(const QueryError& failure, FailedAction action, const QString& fallback,
                                 std::optional<QString> date)
 {
-    ++m_errorsSet;
-    m_store.setState([&](TimeEntriesState& s) {
-        s.error = failureMessage(failure, action, fallback);
-        s.errorDate = std::move(date);
-    });
+    m_store.setState(
+        [&](TimeEntriesState& s) { recordError(s, failure, action, fallback, std::move(date)); });
 }
 
 void TimeEntriesStore::clearErrorAfterSuccess(quint64 errorsAtStart)
@@ -128,17 +133,20 @@ QCoro::Task<void> TimeEntriesStore::fetchEntries()
         co_return;
     // An answer for a week that is no longer selected would show the wrong week's time.
     const bool weekChanged = state().selectedWeekStart != weekStart;
-    if (failure && !weekChanged)
-        setError(*failure, FailedAction::LoadWeek, kFetchFailed, std::nullopt);
+    const bool clearsError = !failure && m_errorsSet == errorsAtStart;
     m_store.setState([&](TimeEntriesState& s) {
-        if (!failure && !weekChanged)
+        if (failure && !weekChanged)
+            recordError(s, *failure, FailedAction::LoadWeek, kFetchFailed, std::nullopt);
+        else if (!weekChanged)
             s.entries = std::move(entries);
         if (!weekChanged)
             s.answeredWeekStart = weekStart;
+        if (clearsError) {
+            s.error.reset();
+            s.errorDate.reset();
+        }
         s.isLoading = false;
     });
-    if (!failure)
-        clearErrorAfterSuccess(errorsAtStart);
     if (!failure && !weekChanged)
         syncClock();
 }
@@ -191,8 +199,10 @@ QCoro::Task<void> TimeEntriesStore::updateEntry(QString entryId, double hours)
     } catch (const QueryError& error) {
         if (!isCurrent(started))
             co_return;
-        m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
-        setError(error, FailedAction::SaveHours, kUpdateFailed, date);
+        m_store.setState([&](TimeEntriesState& s) {
+            s.entries = snapshot;
+            recordError(s, error, FailedAction::SaveHours, kUpdateFailed, date);
+        });
         co_return;
     }
     if (!isCurrent(started))
@@ -225,8 +235,10 @@ QCoro::Task<void> TimeEntriesStore::updateEntryDescription(QString entryId,
     } catch (const QueryError& error) {
         // The note the user wrote disappears with the rollback, so the user is told why.
         if (isCurrent(started)) {
-            m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
-            setError(error, FailedAction::SaveNote, kNoteFailed, date);
+            m_store.setState([&](TimeEntriesState& s) {
+                s.entries = snapshot;
+                recordError(s, error, FailedAction::SaveNote, kNoteFailed, date);
+            });
         }
         throw;
     }
@@ -248,8 +260,10 @@ QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
         co_await request;
     } catch (const QueryError& error) {
         if (isCurrent(started)) {
-            m_store.setState([&](TimeEntriesState& s) { s.entries = snapshot; });
-            setError(error, FailedAction::DeleteEntry, kDeleteFailed, date);
+            m_store.setState([&](TimeEntriesState& s) {
+                s.entries = snapshot;
+                recordError(s, error, FailedAction::DeleteEntry, kDeleteFailed, date);
+            });
         }
         throw;
     }

@@ -86,6 +86,8 @@ private:
     bool isCurrent(const Guard& guard) const;
 
     // Records a failure with what was not done and the day it concerns (none: the whole week).
+    void recordError(TimeEntriesState& s, const QueryError& failure, FailedAction action,
+                     const QString& fallback, std::optional<QString> date);
     void setError(const QueryError& failure, FailedAction action, const QString& fallback,
                   std::optional<QString> date);
     // A success clears a message set before its request began, never one that came later.

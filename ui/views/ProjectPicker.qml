@@ -17,10 +17,6 @@ FocusScope {
     anchors.fill: parent
     visible: open
     z: 100
-    Keys.onEscapePressed: {
-        chosenProject = null
-        picker.close()
-    }
     onOpenChanged: {
         chosenProject = null
         if (open)
