@@ -6,7 +6,7 @@
 #   extra arguments are passed to ctest (for example -R test_store)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug)
 default_build="$root/build"
