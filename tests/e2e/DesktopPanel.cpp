@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -40,6 +41,8 @@ const char* const kPanelSettings = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </channel>
 )xml";
 
+// The height the settings above give the panel.
+constexpr int kPanelSize = 32;
 const QString kSettingsService = QStringLiteral("org.xfce.Xfconf");
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
@@ -137,7 +140,8 @@ QString DesktopPanel::start()
     m_panel = std::make_unique<QProcess>();
     m_panel->setProcessEnvironment(environment());
     m_panel->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_panel->start(QStringLiteral("xfce4-panel"), {});
+    // No window manager runs on the test's display: without this the panel waits for one first.
+    m_panel->start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
     if (!m_panel->waitForStarted())
         return QStringLiteral("xfce4-panel did not start (is it installed?)");
     if (!waitForService(kWatcherService, *m_panel, 20'000))
@@ -145,11 +149,30 @@ QString DesktopPanel::start()
     return {};
 }
 
-QList<qint64> DesktopPanel::processes() const
+QRect DesktopPanel::notificationArea() const
 {
-    if (!m_panel || m_panel->state() == QProcess::NotRunning)
-        return {};
-    return QList<qint64>{m_panel->processId()} + childrenOf(m_panel->processId());
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(10'000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--class"), QStringLiteral("wrapper-2.0")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        QMap<QString, int> geometry;
+        for (const QString& line :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            geometry.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        const QRect area(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
+                         geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
+        // The plugin's window inside the panel along the top, not its helper windows elsewhere.
+        if (area.top() == 0 && area.height() >= 16 && area.height() <= kPanelSize)
+            return area;
+    }
+    return {};
 }
 
 } // namespace velmora::testing

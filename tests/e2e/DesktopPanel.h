@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -21,8 +22,9 @@ public:
     // Starts the panel on the display of this process; empty once its tray serves status notifier items,
     // else why not.
     QString start();
-    // The processes that draw the panel's items (the panel, and plugins it runs apart).
-    QList<qint64> processes() const;
+    // Where the notification area shows on the screen, or empty while it does not. Its plugin runs in a
+    // process of its own whose window the panel embeds; the accessibility bus does not reach into it.
+    QRect notificationArea() const;
 
 private:
     QProcessEnvironment environment() const;

@@ -103,26 +103,17 @@ private:
         return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
     }
 
-    // The panel's button for the program's tray item: the only button in its notification area.
+    // A click on the program's icon, the only one in the panel's notification area.
     QString clickTrayIcon()
     {
         QDeadlineTimer deadline(ApplicationDriver::kStepTimeoutMs);
-        QString seen;
-        do {
-            for (const qint64 process : m_panel->processes()) {
-                ApplicationDriver panel(m_atSpi, m_input);
-                if (!panel.attach(process, 0).isEmpty())
-                    continue;
-                if (const auto icon = panel.findWhere([](const AccessibleInfo& object) {
-                        return object.roleName == QStringLiteral("push button") ||
-                               object.roleName == QStringLiteral("toggle button");
-                    }))
-                    return panel.clickOn(*icon);
-                seen += panel.describe();
-            }
+        for (QRect area = m_panel->notificationArea(); !deadline.hasExpired();
+             area = m_panel->notificationArea()) {
+            if (!area.isEmpty())
+                return m_input.click(area.center());
             QTest::qWait(200);
-        } while (!deadline.hasExpired());
-        return QStringLiteral("no tray icon in the panel; it shows:\n") + seen;
+        }
+        return QStringLiteral("the panel shows no notification area");
     }
 
 private slots:
