@@ -10,6 +10,7 @@
 #include "DesktopPanel.h"
 #include "HeadlessChromium.h"
 #include "ProgramRig.h"
+#include "WeekNames.h"
 #include "XvfbDisplay.h"
 
 #include <QDate>
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -40,16 +40,6 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-QString weekLabel(QDate monday)
-{
-    const QLocale english(QLocale::English);
-    const QDate sunday = monday.addDays(6);
-    const QString start = english.toString(monday, QStringLiteral("MMM d"));
-    return monday.month() == sunday.month()
-               ? start + QStringLiteral(" - ") + QString::number(sunday.day())
-               : start + QStringLiteral(" - ") + english.toString(sunday, QStringLiteral("MMM d"));
 }
 
 QString readFile(const QString& path)
@@ -252,11 +242,10 @@ private slots:
 
         // The week of the demo account in the popover: its Monday has the website work.
         const QDate today = QDate::currentDate();
-        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        const QDate monday = mondayOf(today);
         QVERIFY(step(program.waitFor(QStringLiteral("Account"), 30'000)));
         QVERIFY(step(program.waitFor(weekLabel(monday))));
-        QVERIFY(step(program.click(QLocale(QLocale::English).toString(monday, QStringLiteral("ddd")) +
-                                   QLatin1Char(' ') + QString::number(monday.day()))));
+        QVERIFY(step(program.click(dayButtonName(monday))));
         QVERIFY(step(program.waitFor(QStringLiteral("Website Relaunch / Development"))));
         shoot(QStringLiteral("signed-in-week"));
 
