@@ -4,8 +4,8 @@
 // in that browser, the week in the popover; then `scripts/run.sh` again while Velmora runs. Screenshots and
 // the output of both runs stay in build/tests/e2e/screens/quickstart/.
 //
-// The clone is of the committed state of the checkout. Its stand-in takes free ports instead of 54321/54322,
-// where the tests' own stand-in runs; the program is built for that port by the same command.
+// The clone is of the committed state of the checkout. Its stand-in takes the fixed port the program signs
+// in against (54321): scripts/test.sh runs this journey apart from the other tests and their stand-in.
 #include "ApplicationDriver.h"
 #include "DesktopPanel.h"
 #include "HeadlessChromium.h"
@@ -34,13 +34,6 @@ const QString kDemoEmail = QStringLiteral("demo@corvanta.test");
 // Building the program and the stand-in from nothing takes minutes on a small machine.
 constexpr int kFirstRunMs = 20 * 60'000;
 constexpr int kSecondRunMs = 5 * 60'000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QString readFile(const QString& path)
 {
@@ -163,7 +156,11 @@ private slots:
         QVERIFY2(installed.isEmpty(), qPrintable(installed));
         shoot(QStringLiteral("desktop"));
 
-        const quint16 standinPort = freePort();
+        constexpr quint16 standinPort = 54321;
+        QTcpServer probe;
+        QVERIFY2(probe.listen(QHostAddress::LocalHost, standinPort),
+                 "port 54321 is taken: the quick start brings up its own stand-in there");
+        probe.close();
         m_desktop = QProcessEnvironment::systemEnvironment();
         for (const char* testSetting :
              {"VELMORA_BUILD_DIR", "VELMORA_STANDIN_URL", "VELMORA_STANDIN_KEY", "VELMORA_STANDIN_PG",
@@ -171,8 +168,6 @@ private slots:
             m_desktop.remove(QLatin1String(testSetting));
         m_desktop.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
         m_desktop.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-        m_desktop.insert(QStringLiteral("VELMORA_STANDIN_PORT"), QString::number(standinPort));
-        m_desktop.insert(QStringLiteral("VELMORA_STANDIN_PG_PORT"), QString::number(freePort()));
         // A compiler cache, where there is one, serves this clone as it serves the checkout.
         if (!QStandardPaths::findExecutable(QStringLiteral("ccache")).isEmpty() &&
             !m_desktop.contains(QStringLiteral("CMAKE_CXX_COMPILER_LAUNCHER"))) {
