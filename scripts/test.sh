@@ -26,7 +26,7 @@ ctest_args=(--test-dir "$build" --output-on-failure -j2)
 # against, where the tests' stand-in runs: it comes after the others, without theirs.
 status=0
 dbus-run-session -- "$root/scripts/with-test-services.sh" \
-  ctest "${ctest_args[@]}" --no-tests=ignore -LE quickstart "$@" || status=$?
+  ctest "${ctest_args[@]}" --no-tests=ignore -E '^quickstart$' "$@" || status=$?
 VELMORA_TEST_STANDIN=0 dbus-run-session -- "$root/scripts/with-test-services.sh" \
   ctest "${ctest_args[@]}" --no-tests=ignore -L quickstart "$@" || status=$?
 exit "$status"
