@@ -3,17 +3,15 @@
 # demo data and starts the program on your desktop. Run again while that Velmora runs, it says so and leaves
 # it be.
 #   VELMORA_BUILD_DIR        build folder (default: build-run)
-#   VELMORA_STANDIN_PORT     the stand-in's port, which the program is built to use (default: 54321)
 #   VELMORA_STANDIN_PG_PORT  the stand-in's PostgreSQL port (default: 54322)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 
-port=${VELMORA_STANDIN_PORT:-54321}
+# The one local port the program signs in against.
+port=54321
 pg_port=${VELMORA_STANDIN_PG_PORT:-54322}
-for number in "$port" "$pg_port"; do
-  [[ $number =~ ^[1-9][0-9]{0,4}$ ]] || { echo "velmora: not a port number: $number" >&2; exit 2; }
-done
+[[ $pg_port =~ ^[1-9][0-9]{0,4}$ ]] || { echo "velmora: not a port number: $pg_port" >&2; exit 2; }
 # Not the tests' folder: the two build types would rebuild each other's objects every time.
 build=${VELMORA_BUILD_DIR:-$root/build-run}
 # Only what runs here, not the tests.
