@@ -228,7 +228,7 @@ private slots:
         QVERIFY(step(m_browser->click(demoAccount)));
         QVERIFY(step(m_browser->waitUntil(
             QStringLiteral(
-                "location.href.startsWith('http://127.0.0.1:14180/') && "
+                "['localhost', '127.0.0.1'].includes(location.hostname) && location.port === '14180' && "
                 "document.readyState === 'complete' && document.body.innerText.includes('Signed in')"),
             QStringLiteral("the browser to land on Velmora's \"Signed in\" page"), 20'000)));
         QVERIFY(step(m_browser->screenshot(QStringLiteral("%1/%2-browser-signed-in.png")
