@@ -1,17 +1,46 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds Velmora, brings up the local stand-in of the backend with its demo data and
-# starts the program on your desktop.
+# Sets up this machine, builds Velmora and the local stand-in of the backend, brings the stand-in up with its
+# demo data and starts the program on your desktop. Run again while that Velmora runs, it says so and leaves
+# it be.
+#   VELMORA_BUILD_DIR        build folder (default: build-run)
+#   VELMORA_STANDIN_PG_PORT  the stand-in's PostgreSQL port (default: 54322)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh"
 
+# The one local port the program signs in against.
+port=54321
+pg_port=${VELMORA_STANDIN_PG_PORT:-54322}
+[[ $pg_port =~ ^[1-9][0-9]{0,4}$ ]] || { echo "velmora: not a port number: $pg_port" >&2; exit 2; }
 # Not the tests' folder: the two build types would rebuild each other's objects every time.
 build=${VELMORA_BUILD_DIR:-$root/build-run}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build"
+# Only what runs here, not the tests.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF \
+  -DVELMORA_PROJECT_URL="http://127.0.0.1:$port" >/dev/null
+cmake --build "$build" --target velmora velmora-standin
+build=$(cd "$build" && pwd -P)
+velmora=$build/src/velmora
 
-if [ -x "$root/devstack/devstack" ]; then
-  "$root/devstack/devstack" up
+VELMORA_BUILD_DIR=$build "$root/devstack/devstack" up --port "$port" --pg-port "$pg_port"
+
+# A Velmora of this build that already runs (a rebuild leaves it running the replaced file).
+running_pid() {
+  local entry name
+  for entry in /proc/[0-9]*; do
+    read -r name 2>/dev/null <"$entry/comm" || continue
+    [ "$name" = velmora ] || continue
+    case "$(readlink "$entry/exe" 2>/dev/null)" in
+      "$velmora" | "$velmora (deleted)")
+        echo "${entry#/proc/}"
+        return 0
+        ;;
+    esac
+  done
+  return 1
+}
+if pid=$(running_pid); then
+  echo "velmora: Velmora from this checkout already runs (pid $pid): its icon is in your desktop's tray; the stand-in is up."
+  exit 0
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
@@ -25,4 +54,5 @@ which also play the tray and the browser and save a screenshot of every step:
 MSG
   exit 1
 fi
-exec "$build/src/velmora"
+echo "velmora: Velmora is now in your desktop's tray: click its icon (GNOME: double-click), then \"Sign in with Google\" and pick Dana Demo (demo@corvanta.test) in the browser."
+exec "$velmora"

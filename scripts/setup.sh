@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Velmora needs.
+# Installs every Debian package that building, running and testing Velmora needs; --tests adds what only
+# the tests use beyond that (a real panel and a real browser for the quick-start journey).
 # Idempotent: packages already present are skipped without touching apt.
 set -euo pipefail
 
@@ -16,11 +17,17 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtqml qt6-qpa-plugins
   # services the program and the tests talk to
   dbus dbus-bin gnome-keyring libsecret-tools xvfb xauth postgresql-15 openssl curl
+  # the browser opener the sign-in goes through
+  xdg-utils
   # the end-to-end journeys: the accessibility bus and the X server's test input
   at-spi2-core xdotool
   # the Debian package: its dependencies computed, its entries, metainfo and icons checked
   dpkg-dev file desktop-file-utils appstream hicolor-icon-theme
 )
+if [ "${1:-}" = --tests ]; then
+  # the quick-start journey: the desktop's panel as the tray (with its settings service) and a browser
+  packages+=(xfce4-panel xfconf chromium qt6-websockets-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,7 @@
 #   extra arguments are passed to ctest (for example -R test_store)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug)
 default_build="$root/build"
@@ -21,5 +21,12 @@ cmake --build "$build"
 VELMORA_BUILD_DIR=$(cd "$build" && pwd)
 export VELMORA_BUILD_DIR
 
-exec dbus-run-session -- "$root/scripts/with-test-services.sh" \
-  ctest --test-dir "$build" --output-on-failure --no-tests=error -j2 "$@"
+ctest_args=(--test-dir "$build" --output-on-failure -j2)
+# The quick-start journey brings up a stand-in of its own on the fixed port that the program signs in
+# against, where the tests' stand-in runs: it comes after the others, without theirs.
+status=0
+dbus-run-session -- "$root/scripts/with-test-services.sh" \
+  ctest "${ctest_args[@]}" --no-tests=ignore -E '^quickstart$' "$@" || status=$?
+VELMORA_TEST_STANDIN=0 dbus-run-session -- "$root/scripts/with-test-services.sh" \
+  ctest "${ctest_args[@]}" --no-tests=ignore -L quickstart "$@" || status=$?
+exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command inside a private session (started by dbus-run-session) with a fresh, unlocked Secret
-# Service and, when it is built, the local stand-in of the backend; stops them afterwards.
+# Service and, when it is built (and VELMORA_TEST_STANDIN is not 0), the local stand-in of the backend;
+# stops them afterwards.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -22,7 +23,8 @@ eval "$(printf 'velmora-test' | gnome-keyring-daemon --unlock --components=secre
 export GNOME_KEYRING_CONTROL
 keyring_pid=${GNOME_KEYRING_PID:-}
 
-if [ -x "$root/devstack/devstack" ]; then
+# VELMORA_TEST_STANDIN=0 leaves it out, for tests that bring up their own on its fixed port.
+if [ -x "$root/devstack/devstack" ] && [ "${VELMORA_TEST_STANDIN:-1}" != 0 ]; then
   "$root/devstack/devstack" up --test --data "$scratch/devstack" >&2
   standin_started=1
   eval "$("$root/devstack/devstack" env --data "$scratch/devstack")"

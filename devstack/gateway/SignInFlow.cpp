@@ -134,8 +134,10 @@ bool SignInFlow::isOwnOrigin(const std::string& origin) const
 
 void SignInFlow::choose(const httplib::Request& request, httplib::Response& response)
 {
-    // Browsers send Origin on form posts; one from elsewhere is a cross-site post.
-    if (request.has_header("Origin") && !isOwnOrigin(request.get_header_value("Origin"))) {
+    // Browsers send Origin on form posts; one from elsewhere is a cross-site post. Our pages ask for no
+    // referrer, so browsers send "null" for them: then the flow's state, known only to the page, decides.
+    if (request.has_header("Origin") && request.get_header_value("Origin") != "null" &&
+        !isOwnOrigin(request.get_header_value("Origin"))) {
         sendPage(response, 403, messagePageHtml("Sign-in refused", "This form was sent from another site."));
         return;
     }

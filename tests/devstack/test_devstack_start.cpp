@@ -1,6 +1,6 @@
 // devstack/devstack up starting the gateway on a shared machine: another test run may take the chosen port
 // between the check that it is free and the gateway's bind. The gateway that answers there then is not
-// ours, and `up` must not take its answer for our gateway's.
+// ours, and `up` must not take its answer for our gateway's. A repeated `up` reuses the gateway it started.
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -61,10 +61,12 @@ private:
     QTemporaryDir m_data;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
 
-    QProcess* devstack(const QStringList& arguments)
+    QProcess* devstack(const QStringList& arguments, const QProcessEnvironment& environment = {},
+                       const QString& workingFolder = {})
     {
         auto* process = new QProcess(this);
-        process->setProcessEnvironment(m_environment);
+        process->setProcessEnvironment(environment.isEmpty() ? m_environment : environment);
+        process->setWorkingDirectory(workingFolder);
         process->start(QStringLiteral(VELMORA_DEVSTACK_SCRIPT),
                        arguments + QStringList{"--data", m_data.path()});
         return process;
@@ -118,6 +120,45 @@ private slots:
                  "devstack took the other gateway's answer for its own");
         QVERIFY(dataFile("standin.log").contains("velmora-standin: listening on " + url.toUtf8()));
         QCOMPARE(statusOf(url + "/auth/v1/health"), 200);
+    }
+
+    // `up` again from another build folder (given relative to the caller's folder, which holds no gateway),
+    // also once the pid file is gone: the running gateway of this data folder is reused, not found in the
+    // way on its own port.
+    void upAgainReusesTheRunningGateway_data()
+    {
+        QTest::addColumn<bool>("pidFileGone");
+        QTest::newRow("pid file kept") << false;
+        QTest::newRow("pid file gone") << true;
+    }
+
+    void upAgainReusesTheRunningGateway()
+    {
+        QFETCH(bool, pidFileGone);
+        const QByteArray pid = dataFile("standin.pid");
+        QVERIFY(!pid.isEmpty());
+        if (pidFileGone)
+            QVERIFY(QFile::remove(m_data.filePath("standin.pid")));
+        QTemporaryDir caller;
+        QVERIFY(QDir(caller.path()).mkpath("other-build"));
+        QVERIFY(makeReadableByAll(caller.path()));
+        QProcessEnvironment environment = m_environment;
+        environment.insert("VELMORA_BUILD_DIR", "other-build");
+
+        QProcess* up = devstack({"up"}, environment, caller.path());
+        QVERIFY2(up->waitForFinished(120000), "devstack up did not finish");
+        const QByteArray said = up->readAllStandardError();
+        QVERIFY2(up->exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("already up"), said.constData());
+        QCOMPARE(dataFile("standin.pid"), pid);
+
+        QProcess* status = devstack({"status"}, environment, caller.path());
+        QVERIFY(status->waitForFinished(30000));
+        const QByteArray shown = status->readAllStandardOutput();
+        QVERIFY2(status->exitCode() == 0, shown.constData());
+        QVERIFY2(shown.contains("gateway: running on") && shown.contains("(pid " + pid + ")"),
+                 shown.constData());
+        QVERIFY2(shown.endsWith('\n'), shown.constData());
     }
 };
 

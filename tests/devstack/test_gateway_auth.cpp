@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QTest>
+#include <QUrl>
 
 using namespace velmora::testing;
 
@@ -233,22 +234,45 @@ private slots:
         QVERIFY(queryValue(location, "code").isEmpty());
     }
 
-    // The account chooser only answers its own page's form: a forged post (another site's Origin, a
-    // guessed state, a replayed form) never yields a code.
-    void chooserRefusesForgedPosts_data()
+    // The account chooser answers its own page's form as browsers post it: without Origin, with its own,
+    // or with "null" (the page asks for no referrer, so browsers hide where the post came from). A forged
+    // post (another site's Origin, a guessed state, a replayed form) never yields a code.
+    void chooserAnswersOnlyItsOwnPagesForm_data()
     {
+        const QString port = QString::number(QUrl(m_environment->url).port());
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("origin");
         QTest::addColumn<int>("status");
-        QTest::newRow("wrong state") << "wrong state" << 403;
-        QTest::newRow("no state") << "no state" << 400;
-        QTest::newRow("foreign origin") << "origin" << 403;
-        QTest::newRow("replayed form") << "replay" << 400;
-        QTest::newRow("unknown account") << "account" << 400;
+        QTest::newRow("no Origin") << ""
+                                   << "" << 302;
+        QTest::newRow("own origin") << ""
+                                    << "http://127.0.0.1:" + port << 302;
+        QTest::newRow("own origin by name") << ""
+                                            << "http://localhost:" + port << 302;
+        QTest::newRow("Origin null") << ""
+                                     << "null" << 302;
+        QTest::newRow("wrong state") << "wrong state"
+                                     << "" << 403;
+        QTest::newRow("Origin null, wrong state") << "wrong state"
+                                                  << "null" << 403;
+        QTest::newRow("no state") << "no state"
+                                  << "" << 400;
+        QTest::newRow("Origin null, no state") << "no state"
+                                               << "null" << 400;
+        QTest::newRow("foreign origin") << ""
+                                        << "https://evil.example" << 403;
+        QTest::newRow("own host, other port") << ""
+                                              << "http://127.0.0.1:1" << 403;
+        QTest::newRow("replayed form") << "replay"
+                                       << "" << 400;
+        QTest::newRow("unknown account") << "account"
+                                         << "" << 400;
     }
 
-    void chooserRefusesForgedPosts()
+    void chooserAnswersOnlyItsOwnPagesForm()
     {
         QFETCH(QString, kind);
+        QFETCH(QString, origin);
         QFETCH(int, status);
         const HttpAnswer page = m_http->send("GET", authorizeTarget(Pkce::make()), {}, {}, false);
         const QString html = QString::fromUtf8(page.body);
@@ -264,17 +288,20 @@ private slots:
             state = "A" + state.mid(1) == state ? "B" + state.mid(1) : "A" + state.mid(1);
         else if (kind == "no state")
             state.clear();
-        else if (kind == "origin")
-            headers += Headers{{"Origin", "https://evil.example"}};
         else if (kind == "account")
             user = m_fixture->newId();
+        if (!origin.isEmpty())
+            headers += Headers{{"Origin", origin.toLatin1()}};
         const QByteArray form = "flow=" + field("flow").toLatin1() + "&state=" + encoded(state).toLatin1() +
                                 "&user=" + user.toLatin1();
         if (kind == "replay")
             QCOMPARE(m_http->send("POST", "/auth/v1/authorize/choose", headers, form, false).status, 302);
         const HttpAnswer answer = m_http->send("POST", "/auth/v1/authorize/choose", headers, form, false);
         QCOMPARE(answer.status, status);
-        QVERIFY(!answer.header("Location"));
+        if (status == 302)
+            QVERIFY(!queryValue(QString::fromUtf8(*answer.header("Location")), "code").isEmpty());
+        else
+            QVERIFY(!answer.header("Location"));
     }
 
     void refreshRotatesAndAnswersAReuseWithinTheIntervalAlike()

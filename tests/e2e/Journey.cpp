@@ -4,18 +4,15 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 
 namespace velmora::testing {
 
 Journey::Journey(QString name, JourneyWorld& world)
     : m_name(std::move(name)), m_world(world), m_fixture(world.environment.pgConninfo),
-      m_http(world.environment)
+      m_http(world.environment), m_screen(world.atSpi, world.input)
 {
     m_program.setProcessChannelMode(QProcess::SeparateChannels);
     // Only this run's screenshots: a failure shot from an earlier run would mislead.
@@ -41,7 +38,7 @@ QProcessEnvironment Journey::programEnvironment() const
 QString Journey::start()
 {
     m_program.setProcessEnvironment(programEnvironment());
-    m_application.reset();
+    m_screen.detach();
     const qsizetype registered = m_panel.registrations().size();
     if (registered == 0) {
         if (const QByteArray notStarted = startProgram(m_panel, m_program, m_world.executable);
@@ -56,18 +53,18 @@ QString Journey::start()
         if (m_panel.registrations().size() == registered)
             return QStringLiteral("the restarted program did not register its tray item");
     }
-    return waitForAccessibility();
+    return m_screen.attach(m_program.processId(), 20'000);
 }
 
 QString Journey::startWithoutTray()
 {
     m_panel.stopWatcher();
     m_program.setProcessEnvironment(programEnvironment());
-    m_application.reset();
+    m_screen.detach();
     m_program.start(m_world.executable, {});
     if (!m_program.waitForStarted())
         return QStringLiteral("the program did not start");
-    return waitForAccessibility();
+    return m_screen.attach(m_program.processId(), 20'000);
 }
 
 QString Journey::startAgain(const QStringList& arguments)
@@ -85,19 +82,6 @@ QString Journey::startAgain(const QStringList& arguments)
             .arg(arguments.join(QLatin1Char(' ')))
             .arg(again.exitCode())
             .arg(QString::fromUtf8(again.readAllStandardError()));
-    return {};
-}
-
-QString Journey::waitForAccessibility()
-{
-    QDeadlineTimer deadline(20'000);
-    while (!m_application && !deadline.hasExpired()) {
-        m_application = m_world.atSpi.applicationOf(m_program.processId());
-        if (!m_application)
-            QTest::qWait(100);
-    }
-    if (!m_application)
-        return QStringLiteral("the program did not appear on the accessibility bus");
     return {};
 }
 
@@ -141,87 +125,9 @@ QString Journey::openPopover()
     return waitForWhere([](const AccessibleInfo&) { return true; }, QStringLiteral("the popover to show"));
 }
 
-std::optional<AccessibleInfo> Journey::findWhere(const std::function<bool(const AccessibleInfo&)>& matches)
-{
-    if (!m_application)
-        return std::nullopt;
-    return m_world.atSpi.find(*m_application, matches);
-}
-
-std::optional<AccessibleInfo> Journey::find(const QString& name, const QString& role)
-{
-    return findWhere([&](const AccessibleInfo& object) {
-        return object.name == name && (role.isEmpty() || object.roleName == role);
-    });
-}
-
-QString Journey::waitForWhere(const std::function<bool(const AccessibleInfo&)>& matches, const QString& what,
-                              int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (findWhere(matches))
-            return {};
-        QTest::qWait(100);
-    } while (!deadline.hasExpired());
-    return QStringLiteral("waited in vain for ") + what;
-}
-
-QString Journey::waitFor(const QString& name, int timeoutMs)
-{
-    return waitForWhere([&name](const AccessibleInfo& object) { return object.name == name; },
-                        QLatin1Char('"') + name + QLatin1Char('"'), timeoutMs);
-}
-
-QString Journey::waitGone(const QString& name, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (!find(name))
-            return {};
-        QTest::qWait(100);
-    } while (!deadline.hasExpired());
-    return QLatin1Char('"') + name + QStringLiteral("\" did not go away");
-}
-
-QString Journey::clickOn(const AccessibleInfo& object)
-{
-    const QRect area = m_world.atSpi.extents(object.ref);
-    if (area.isEmpty())
-        return QStringLiteral("\"%1\" has no place on the screen").arg(object.name);
-    return m_world.input.click(area.center());
-}
-
-QString Journey::hover(const AccessibleInfo& object)
-{
-    const QRect area = m_world.atSpi.extents(object.ref);
-    if (area.isEmpty())
-        return QStringLiteral("\"%1\" has no place on the screen").arg(object.name);
-    return m_world.input.moveTo(area.center());
-}
-
-QString Journey::click(const QString& name, const QString& role)
-{
-    QDeadlineTimer deadline(kStepTimeoutMs);
-    do {
-        if (const auto object = find(name, role); object && has(object->states, AccessibleState::Enabled))
-            return clickOn(*object);
-        QTest::qWait(100);
-    } while (!deadline.hasExpired());
-    return QStringLiteral("nothing enabled to click named \"%1\"").arg(name);
-}
-
 void Journey::shoot(const QString& step)
 {
-    const QString folder = m_world.screensFolder + QLatin1Char('/') + m_name;
-    QDir().mkpath(folder);
-    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-    screen.save(QStringLiteral("%1/%2-%3.png").arg(folder).arg(++m_shots, 2, 10, QLatin1Char('0')).arg(step));
-}
-
-QString Journey::describeScreen()
-{
-    return m_application ? m_world.atSpi.dump(*m_application) : QStringLiteral("(no application)");
+    saveScreenshot(m_world.screensFolder + QLatin1Char('/') + m_name, m_shots, step);
 }
 
 } // namespace velmora::testing

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "AtSpiClient.h"
-#include "PersonInput.h"
+#include "ApplicationDriver.h"
 #include "ProgramRig.h"
 #include "ScriptedBrowser.h"
 
@@ -54,31 +53,44 @@ public:
     // A left click on the tray icon; waits until the popover shows.
     QString openPopover();
 
-    // A showing object of the popover whose accessible name is `name` (and whose role is `role`, if given).
-    std::optional<AccessibleInfo> find(const QString& name, const QString& role = {});
-    std::optional<AccessibleInfo> findWhere(const std::function<bool(const AccessibleInfo&)>& matches);
-    QString waitFor(const QString& name, int timeoutMs = kStepTimeoutMs);
+    // Steps in the popover: its objects found by accessible name, used with the pointer.
+    std::optional<AccessibleInfo> find(const QString& name, const QString& role = {})
+    {
+        return m_screen.find(name, role);
+    }
+    std::optional<AccessibleInfo> findWhere(const std::function<bool(const AccessibleInfo&)>& matches)
+    {
+        return m_screen.findWhere(matches);
+    }
+    QString waitFor(const QString& name, int timeoutMs = kStepTimeoutMs)
+    {
+        return m_screen.waitFor(name, timeoutMs);
+    }
     QString waitForWhere(const std::function<bool(const AccessibleInfo&)>& matches, const QString& what,
-                         int timeoutMs = kStepTimeoutMs);
-    QString waitGone(const QString& name, int timeoutMs = kStepTimeoutMs);
-
-    QString click(const QString& name, const QString& role = {});
-    QString clickOn(const AccessibleInfo& object);
-    QString hover(const AccessibleInfo& object);
+                         int timeoutMs = kStepTimeoutMs)
+    {
+        return m_screen.waitForWhere(matches, what, timeoutMs);
+    }
+    QString waitGone(const QString& name, int timeoutMs = kStepTimeoutMs)
+    {
+        return m_screen.waitGone(name, timeoutMs);
+    }
+    QString click(const QString& name, const QString& role = {}) { return m_screen.click(name, role); }
+    QString clickOn(const AccessibleInfo& object) { return m_screen.clickOn(object); }
+    QString hover(const AccessibleInfo& object) { return m_screen.hover(object); }
     QString type(const QString& text) { return m_world.input.type(text); }
     QString key(const QString& keys) { return m_world.input.key(keys); }
 
     // Saves the screen as <screens>/<journey>/<nn>-<step>.png.
     void shoot(const QString& step);
     // The showing accessibility tree, for failure messages.
-    QString describeScreen();
+    QString describeScreen() { return m_screen.describe(); }
 
-    static constexpr int kStepTimeoutMs = 15'000;
+    static constexpr int kStepTimeoutMs = ApplicationDriver::kStepTimeoutMs;
 
 private:
     void keepSessionSecrets();
     QProcessEnvironment programEnvironment() const;
-    QString waitForAccessibility();
 
     QString m_name;
     JourneyWorld& m_world;
@@ -88,7 +100,7 @@ private:
     TestPanel m_panel;
     ScriptedBrowser m_browser;
     QProcess m_program;
-    std::optional<AccessibleRef> m_application;
+    ApplicationDriver m_screen;
     QStringList m_secrets;
     int m_shots = 0;
 };

@@ -3,6 +3,7 @@
 // and a scripted browser. Every control is found by its accessible name through the accessibility bus and
 // used with the X server's pointer and keyboard. Screenshots of every step go to build/tests/e2e/screens.
 #include "Journey.h"
+#include "WeekNames.h"
 #include "XvfbDisplay.h"
 
 #include <QDate>
@@ -17,22 +18,6 @@ using namespace velmora::testing;
 namespace {
 
 const QString kAccessLost = QStringLiteral("This account no longer has access to Velmora.");
-
-// Three-letter English month and day without a leading zero, as the week header shows them.
-QString weekLabel(QDate monday)
-{
-    const QLocale english(QLocale::English);
-    const QDate sunday = monday.addDays(6);
-    const QString start = english.toString(monday, QStringLiteral("MMM d"));
-    return monday.month() == sunday.month()
-               ? start + QStringLiteral(" - ") + QString::number(sunday.day())
-               : start + QStringLiteral(" - ") + english.toString(sunday, QStringLiteral("MMM d"));
-}
-
-QDate mondayOf(QDate day)
-{
-    return day.addDays(1 - day.dayOfWeek());
-}
 
 QString storedAccessToken(Journey& journey)
 {
@@ -302,8 +287,7 @@ private slots:
         JOURNEY_STEP(journey, startSignedIn(journey, userId));
         const QDate today = QDate::currentDate();
         const QDate monday = mondayOf(today);
-        const QString todayButton = QLocale(QLocale::English).toString(today, QStringLiteral("ddd")) +
-                                    QLatin1Char(' ') + QString::number(today.day());
+        const QString todayButton = dayButtonName(today);
         const auto selected = [&](const QString& name) {
             const auto object = journey.find(name);
             return object && has(object->states, AccessibleState::Checked);
@@ -321,8 +305,7 @@ private slots:
         JOURNEY_STEP(journey, journey.waitFor(weekLabel(monday.addDays(-7))));
         // The same weekday stays selected; another day picked there stays picked.
         const QDate earlier = monday.addDays(-7 + (today.dayOfWeek() == 1 ? 1 : 0));
-        const QString earlierButton = QLocale(QLocale::English).toString(earlier, QStringLiteral("ddd")) +
-                                      QLatin1Char(' ') + QString::number(earlier.day());
+        const QString earlierButton = dayButtonName(earlier);
         JOURNEY_STEP(journey, journey.click(earlierButton));
         QTRY_VERIFY_WITH_TIMEOUT(selected(earlierButton), 5'000);
         journey.shoot(QStringLiteral("previous-week"));

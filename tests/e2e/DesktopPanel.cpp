@@ -1,0 +1,178 @@
+#include "DesktopPanel.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+
+namespace velmora::testing {
+namespace {
+
+// One panel along the top, full width: an expanding space, then the notification area.
+const char* const kPanelSettings = R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray"/>
+  </property>
+</channel>
+)xml";
+
+// The height the settings above give the panel.
+constexpr int kPanelSize = 32;
+const QString kSettingsService = QStringLiteral("org.xfce.Xfconf");
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// The settings daemon as the session bus would start it.
+QString settingsDaemon()
+{
+    QFile service(QStringLiteral("/usr/share/dbus-1/services/%1.service").arg(kSettingsService));
+    if (!service.open(QIODevice::ReadOnly))
+        return {};
+    return QRegularExpression(QStringLiteral("^Exec=(\\S+)"), QRegularExpression::MultilineOption)
+        .match(QString::fromUtf8(service.readAll()))
+        .captured(1);
+}
+
+bool waitForService(const QString& name, const QProcess& owner, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!QDBusConnection::sessionBus().interface()->isServiceRegistered(name)) {
+        if (deadline.hasExpired() || owner.state() == QProcess::NotRunning)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+void stop(std::unique_ptr<QProcess>& process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(10'000))
+        process->kill();
+    process->waitForFinished(5'000);
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(candidate));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces, so read after its closing parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
+} // namespace
+
+DesktopPanel::~DesktopPanel()
+{
+    const QList<qint64> plugins = m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
+    stop(m_panel);
+    for (const qint64 plugin : plugins)
+        ::kill(static_cast<pid_t>(plugin), SIGTERM);
+    stop(m_settings);
+}
+
+QProcessEnvironment DesktopPanel::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configFolder);
+    return environment;
+}
+
+QString DesktopPanel::start()
+{
+    const QString settingsFolder = m_configFolder + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+    QFile settings(settingsFolder + QStringLiteral("/xfce4-panel.xml"));
+    if (!QDir().mkpath(settingsFolder) || !settings.open(QIODevice::WriteOnly) ||
+        settings.write(kPanelSettings) < 0)
+        return QStringLiteral("could not write the panel's settings");
+    settings.close();
+
+    const QString daemon = settingsDaemon();
+    if (daemon.isEmpty())
+        return QStringLiteral("no settings service of the panel (is xfconf installed?)");
+    if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kSettingsService))
+        return QStringLiteral("another settings service of the panel already runs on this session bus");
+    m_settings = std::make_unique<QProcess>();
+    m_settings->setProcessEnvironment(environment());
+    m_settings->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_settings->start(daemon, {});
+    if (!waitForService(kSettingsService, *m_settings, 10'000))
+        return QStringLiteral("the panel's settings service did not start");
+
+    m_panel = std::make_unique<QProcess>();
+    m_panel->setProcessEnvironment(environment());
+    m_panel->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // No window manager runs on the test's display: without this the panel waits for one first.
+    m_panel->start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
+    if (!m_panel->waitForStarted())
+        return QStringLiteral("xfce4-panel did not start (is it installed?)");
+    if (!waitForService(kWatcherService, *m_panel, 20'000))
+        return QStringLiteral("the panel's tray did not take the status notifier items");
+    return {};
+}
+
+QRect DesktopPanel::notificationArea() const
+{
+    const auto xdotool = [](const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"), arguments);
+        process.waitForFinished(10'000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--class"), QStringLiteral("wrapper-2.0")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& window : windows) {
+        QMap<QString, int> geometry;
+        for (const QString& line :
+             xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            geometry.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
+        const QRect area(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
+                         geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
+        // The plugin's window inside the panel along the top, not its helper windows elsewhere.
+        if (area.top() == 0 && area.height() >= 16 && area.height() <= kPanelSize)
+            return area;
+    }
+    return {};
+}
+
+} // namespace velmora::testing
