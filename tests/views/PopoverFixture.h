@@ -54,7 +54,6 @@ struct PopoverFixture {
                         [this] {
                             return entriesStore.getRunningEntry().has_value();
                         }};
-    DesktopPreferences preferences;
     QuickScene scene;
 
 private:
