@@ -302,9 +302,10 @@ private slots:
         QVERIFY(!host->popover.isVisible());
         QCOMPARE(callItem(QStringLiteral("Activate"), {300, 10}).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY(host->popover.isVisible());
-        // Against the top edge, centred on the point.
+        // Near the top edge, centred on the point; the offscreen screen has no panel, so its bare edge keeps
+        // a few points of room.
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(host->popover.window().position(), QPoint(300 - 190, available.top()));
+        QCOMPARE(host->popover.window().position(), QPoint(300 - 190, available.top() + 4));
 
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(!host->popover.isVisible());

@@ -3,6 +3,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace velmora::testing;
 
 namespace {
@@ -55,10 +57,15 @@ private slots:
         collectMarkupTexts(f.scene.window().contentItem(), plain, styled);
         QVERIFY2(styled.isEmpty(), qPrintable(styled.join(u'|')));
         for (const char* shown :
-             {"<b>Website</b> / <u>Design</u>", "<img src=\"https://example.invalid/x.png\"> page",
-              "<i>Acme</i>", "<h1>Ada</h1>", "<b>ada</b>@corvanta.com", "<b>Could not load your time</b>"})
+             {"<img src=\"https://example.invalid/x.png\"> page", "<i>Acme</i>", "<h1>Ada</h1>",
+              "<b>ada</b>@corvanta.com", "<b>Could not load your time</b>"})
             QVERIFY2(plain.contains(QString::fromUtf8(shown)),
                      qPrintable(plain.join(u'|') + " lacks " + shown));
+        // A row label may cut the project to keep the task readable; the task's markup still shows as text.
+        QVERIFY2(std::any_of(
+                     plain.cbegin(), plain.cend(),
+                     [](const QString& text) { return text.endsWith(QStringLiteral(" / <u>Design</u>")); }),
+                 qPrintable(plain.join(u'|')));
 
         f.auth.set(false, {}, false,
                    QStringLiteral("<a href=\"https://example.invalid\">Sign-in failed</a>"));
