@@ -3,6 +3,7 @@
 #include "ui/backend/RestClient.h"
 #include "ui/session/Pkce.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 
 #include <QRegularExpression>
@@ -37,8 +38,11 @@ void passRetryWaits(SessionRig& rig, const std::function<qsizetype()>& attemptsS
 // is done: as when the program quits between the end of the start-up and its waiters waking.
 class DestroyBeforeStartUpNotice : public QObject {
 public:
-    explicit DestroyBeforeStartUpNotice(SessionRig& rig) : m_rig(rig) { qApp->installEventFilter(this); }
-    ~DestroyBeforeStartUpNotice() override { qApp->removeEventFilter(this); }
+    explicit DestroyBeforeStartUpNotice(SessionRig& rig) : m_rig(rig)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~DestroyBeforeStartUpNotice() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
