@@ -26,3 +26,27 @@ private:
 };
 
 } // namespace velmora::testing
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
+#include <QTest>
+
+namespace velmora::testing {
+
+// Runs a test class on a display of its own. The display comes first: the test's own screenshots and every
+// program it starts use it; a display that cannot start reaches the test as its failure text.
+template <typename TestClass> int runOnOwnDisplay(int argc, char** argv)
+{
+    XvfbDisplay display;
+    const std::string failure = display.start(1280, 800);
+    if (failure.empty()) {
+        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QGuiApplication application(argc, argv);
+    TestClass test(QString::fromStdString(failure));
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace velmora::testing

@@ -484,16 +484,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The display comes first: the test's own screenshots and every program it starts use it.
-    XvfbDisplay display;
-    const std::string failure = display.start(1280, 800);
-    if (failure.empty()) {
-        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QGuiApplication application(argc, argv);
-    TestJourneys journeys(QString::fromStdString(failure));
-    return QTest::qExec(&journeys, argc, argv);
+    return runOnOwnDisplay<TestJourneys>(argc, argv);
 }
 
 #include "test_journeys.moc"

@@ -263,16 +263,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // The display comes first: the test's own screenshots and every program it starts use it.
-    XvfbDisplay display;
-    const std::string failure = display.start(1280, 800);
-    if (failure.empty()) {
-        qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    QGuiApplication application(argc, argv);
-    TestQuickStart quickStart(QString::fromStdString(failure));
-    return QTest::qExec(&quickStart, argc, argv);
+    return runOnOwnDisplay<TestQuickStart>(argc, argv);
 }
 
 #include "test_quickstart.moc"
