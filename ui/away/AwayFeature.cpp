@@ -1,0 +1,37 @@
+#include "AwayFeature.h"
+
+#include "MutterIdleSource.h"
+#include "ScreenSaverIdleSource.h"
+#include "SleepSource.h"
+
+namespace velmora {
+namespace {
+
+std::vector<std::unique_ptr<IdleSource>> desktopIdleSources(const QDBusConnection& bus, Clock& clock)
+{
+    std::vector<std::unique_ptr<IdleSource>> sources;
+    sources.push_back(std::make_unique<MutterIdleSource>(bus, clock));
+    sources.push_back(std::make_unique<ScreenSaverIdleSource>(bus, clock));
+    return sources;
+}
+
+std::vector<std::unique_ptr<IdleSource>> sleepSources(const QDBusConnection& systemBus, Clock& clock)
+{
+    std::vector<std::unique_ptr<IdleSource>> sources;
+    sources.push_back(std::make_unique<SleepSource>(systemBus, clock));
+    return sources;
+}
+
+} // namespace
+
+AwayFeature::AwayFeature(TimeEntriesStore& entries, Clock& clock, QDBusConnection sessionBus,
+                         QDBusConnection systemBus, std::unique_ptr<QSettings> storage,
+                         const QString& appName, const QString& desktopEntry)
+    : m_settings(std::move(storage)), m_notifier(sessionBus, appName, desktopEntry),
+      m_idle(desktopIdleSources(sessionBus, clock), sleepSources(systemBus, clock)),
+      m_guard(entries, clock, m_settings, m_idle, m_notifier),
+      m_longTimer(entries, clock, m_settings, m_notifier), m_facade(m_guard, m_settings)
+{
+}
+
+} // namespace velmora
