@@ -1,6 +1,8 @@
 #include "UiLayer.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
+#include <QSettings>
 
 namespace velmora {
 
@@ -25,7 +27,10 @@ UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backen
               if (signedInUserId())
                   m_entriesFacade.fetchEntries();
           },
-          [this] { return m_entries.getRunningEntry().has_value(); })
+          [this] { return m_entries.getRunningEntry().has_value(); }),
+      m_away(m_entries, clock, QDBusConnection::sessionBus(), QDBusConnection::systemBus(),
+             std::make_unique<QSettings>(), QGuiApplication::applicationDisplayName(),
+             QGuiApplication::desktopFileName())
 {
     m_authSubscription = m_auth.subscribe(
         [this](const AuthState& next, const AuthState& previous) { onAuthChanged(next, previous); });
@@ -64,6 +69,7 @@ QVariantMap UiLayer::rootProperties()
         {QStringLiteral("day"), QVariant::fromValue<QObject*>(&m_day)},
         {QStringLiteral("poll"), QVariant::fromValue<QObject*>(&m_poll)},
         {QStringLiteral("preferences"), QVariant::fromValue<QObject*>(&m_preferences)},
+        {QStringLiteral("away"), QVariant::fromValue<QObject*>(&m_away.facade())},
     };
 }
 

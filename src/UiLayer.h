@@ -2,6 +2,7 @@
 
 #include "src/NetworkReturnWatch.h"
 #include "src/host/HostCommands.h"
+#include "ui/away/AwayFeature.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
 #include "ui/core/Clock.h"
@@ -84,6 +85,7 @@ private:
     PollController m_poll;
     DesktopPreferences m_preferences;
     NetworkReturnWatch m_networkReturn;
+    AwayFeature m_away;
 };
 
 } // namespace velmora

@@ -14,6 +14,7 @@ Rectangle {
     required property var day
     required property var poll
     property var preferences: null
+    property var away: null
 
     // Whether the session check started here is still under way (as opposed to a sign-in).
     property bool checking: true
@@ -87,6 +88,7 @@ Rectangle {
             settings: root.settings
             day: root.day
             poll: root.poll
+            away: root.away
         }
     }
 }

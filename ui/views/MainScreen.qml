@@ -14,8 +14,11 @@ Rectangle {
     required property var settings
     required property var day
     required property var poll
+    // The forgotten-timer guard; none where it is not built (some tests).
+    property var away: null
 
     property bool menuOpen: false
+    property bool awayTimeOpen: false
     property string loadedUserId
     property bool mounted: false
     readonly property string userId: auth.user && auth.user.id ? String(auth.user.id) : ""
@@ -144,6 +147,10 @@ Rectangle {
             settings: screen.settings
             day: screen.day
         }
+        AwayBanner {
+            width: parent.width
+            away: screen.away
+        }
         Item {
             id: content
             width: parent.width
@@ -264,6 +271,17 @@ Rectangle {
                     }
                 }
                 MenuItemButton {
+                    objectName: "menuAwayTime"
+                    visible: !!screen.away
+                    text: "Away time…"
+                    iconPath: IconPaths.clock
+                    textColor: Tokens.textStrong
+                    onClicked: {
+                        screen.menuOpen = false
+                        screen.awayTimeOpen = true
+                    }
+                }
+                MenuItemButton {
                     objectName: "menuSignOut"
                     text: "Sign out"
                     iconPath: IconPaths.signOut
@@ -274,6 +292,16 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    AwayTimeDialog {
+        parent: screen.Window.contentItem
+        away: screen.away
+        open: screen.awayTimeOpen && !!screen.away
+        onClose: {
+            screen.awayTimeOpen = false
+            avatar.forceActiveFocus()
         }
     }
 }
