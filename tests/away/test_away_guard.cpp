@@ -96,8 +96,9 @@ struct Rig {
 void awayByIdleMonitor(FakeIdleMonitor& monitor, Rig& rig, qint64 leftAt, qint64 backAt)
 {
     QTRY_VERIFY(!monitor.idleWatches.isEmpty());
-    // The monitor speaks once the person has been idle for the watch's interval.
-    rig.clock.setNow(leftAt + qint64(monitor.idleWatchIntervals.constLast()));
+    // The monitor speaks once the person has been idle for the watch's interval, here a little late.
+    rig.clock.setNow(leftAt + qint64(monitor.idleWatchIntervals.constLast()) + 2 * minuteMs);
+    monitor.idleTimeMs = quint64(rig.clock.nowMs() - leftAt);
     monitor.fireIdleWatches();
     QTRY_VERIFY(!monitor.activeWatches.isEmpty());
     rig.clock.setNow(backAt);
@@ -364,6 +365,7 @@ private slots:
         QTRY_VERIFY(!monitor.idleWatches.isEmpty());
         // Idle from 10:32 (the monitor says so at 10:42), asleep 10:50–11:10, input again at 11:15.
         rig.clock.setNow(at(10, 42));
+        monitor.idleTimeMs = 10 * minuteMs;
         monitor.fireIdleWatches();
         QTRY_VERIFY(!monitor.activeWatches.isEmpty());
         awayBySleep(login, rig, at(10, 50), at(11, 10));

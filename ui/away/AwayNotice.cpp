@@ -12,17 +12,11 @@ QString clockTime(qint64 ms)
     return localDateTimeOf(ms).toString(QStringLiteral("HH:mm"));
 }
 
-qint64 localMinute(qint64 ms)
-{
-    const QDateTime local = localDateTimeOf(ms);
-    return (ms + qint64(local.offsetFromUtc()) * 1000) / minuteMs;
-}
-
 } // namespace
 
 qint64 AwayNotice::awayMinutes() const
 {
-    return std::max<qint64>(0, localMinute(backAtMs) - localMinute(leftAtMs));
+    return std::max<qint64>(0, (backAtMs - leftAtMs) / minuteMs);
 }
 
 QString entryLabel(const TimeEntry& entry)

@@ -15,8 +15,7 @@ struct AwayNotice {
     qint64 backAtMs = 0;
     qint64 minutesAtLeave = 0; // the entry's running total when the person left
 
-    // Whole minutes between the clock times shown ("10:32–11:15" is 43), so that what is discarded is
-    // what the banner says.
+    // Whole minutes away, rounded down: discarding never takes more than the time away.
     qint64 awayMinutes() const;
     bool operator==(const AwayNotice&) const = default;
 };

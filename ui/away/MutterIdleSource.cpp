@@ -67,15 +67,28 @@ void MutterIdleSource::stop()
 void MutterIdleSource::onWatchFired(uint id)
 {
     if (m_idleWatch && id == *m_idleWatch) {
-        // Idle for the threshold by now: the person left that long ago.
-        m_leftAtMs = m_clock.nowMs() - m_thresholdMs;
         removeWatch(m_idleWatch);
-        [[maybe_unused]] const auto arming = armActiveWatch(m_generation);
+        [[maybe_unused]] const auto following = followAbsence(m_generation);
     } else if (m_activeWatch && id == *m_activeWatch) {
         m_activeWatch.reset(); // a user-active watch fires once and is gone
         emit away(m_leftAtMs, m_clock.nowMs());
         [[maybe_unused]] const auto arming = armIdleWatch(m_generation);
     }
+}
+
+QCoro::Task<void> MutterIdleSource::followAbsence(quint64 generation)
+{
+    // Idle for at least the threshold by now; the monitor knows since when exactly (a watch may fire late,
+    // after the computer slept).
+    const qint64 firedAt = m_clock.nowMs();
+    m_leftAtMs = firedAt - m_thresholdMs;
+    QPointer<MutterIdleSource> self(this);
+    const QDBusMessage idle = co_await callWithDeadline(m_bus, monitorCall(QStringLiteral("GetIdletime")));
+    if (!self || generation != m_generation)
+        co_return;
+    if (answered(idle))
+        m_leftAtMs = std::min(m_leftAtMs, firedAt - qint64(idle.arguments().constFirst().toULongLong()));
+    co_await armActiveWatch(generation);
 }
 
 QCoro::Task<std::optional<uint>> MutterIdleSource::addWatch(QDBusMessage call)

@@ -25,6 +25,7 @@ private slots:
 
 private:
     QCoro::Task<std::optional<uint>> addWatch(QDBusMessage call);
+    QCoro::Task<void> followAbsence(quint64 generation);
     QCoro::Task<void> armActiveWatch(quint64 generation);
     QCoro::Task<void> armIdleWatch(quint64 generation);
     void keepWatch(std::optional<uint>& slot, std::optional<uint> watch, quint64 generation);
