@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-svg-dev libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
   libcpp-httplib-dev libpq-dev libssl-dev
+  # the idle time of an X11 session (the forgotten-timer guard's fallback)
+  libxss-dev
   # QML runtime modules
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-templates

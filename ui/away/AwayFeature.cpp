@@ -1,8 +1,12 @@
 #include "AwayFeature.h"
 
 #include "MutterIdleSource.h"
+#include "PolledIdleSource.h"
 #include "ScreenSaverIdleSource.h"
 #include "SleepSource.h"
+#include "X11IdleTime.h"
+
+#include <QGuiApplication>
 
 namespace velmora {
 namespace {
@@ -12,6 +16,11 @@ std::vector<std::unique_ptr<IdleSource>> desktopIdleSources(const QDBusConnectio
     std::vector<std::unique_ptr<IdleSource>> sources;
     sources.push_back(std::make_unique<MutterIdleSource>(bus, clock));
     sources.push_back(std::make_unique<ScreenSaverIdleSource>(bus, clock));
+    // Last, and on X11 only: under Wayland an X server sees only the input of its own clients.
+    if (QGuiApplication::platformName() == u"xcb") {
+        auto x11 = std::make_shared<X11IdleTime>();
+        sources.push_back(std::make_unique<PolledIdleSource>(clock, [x11] { return x11->idleMs(); }));
+    }
     return sources;
 }
 
