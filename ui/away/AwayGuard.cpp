@@ -75,9 +75,21 @@ void AwayGuard::onAway(qint64 leftAtMs, qint64 backAtMs)
     leftAtMs = std::max(leftAtMs, m_answeredUntilMs);
     if (backAtMs - leftAtMs < *m_listeningMs)
         return;
+    [[maybe_unused]] const auto asking = askAfterRefresh(leftAtMs, backAtMs);
+}
+
+QCoro::Task<void> AwayGuard::askAfterRefresh(qint64 leftAtMs, qint64 backAtMs)
+{
+    // After a long absence the week may be stale (the timer stopped on another device overnight): ask
+    // about the timer the backend has now.
+    QPointer<AwayGuard> self(this);
+    co_await m_entries.fetchEntries();
+    if (!self || !m_listeningMs || state().answering)
+        co_return;
+    leftAtMs = std::max(leftAtMs, m_answeredUntilMs);
     const std::optional<TimeEntry> running = m_entries.getRunningEntry();
-    if (!running)
-        return;
+    if (!running || backAtMs - leftAtMs < *m_listeningMs)
+        co_return;
     const std::optional<AwayNotice>& current = state().notice;
     if (current && current->entryId == running->id && leftAtMs <= current->backAtMs &&
         backAtMs >= current->leftAtMs) {
@@ -89,7 +101,7 @@ void AwayGuard::onAway(qint64 leftAtMs, qint64 backAtMs)
         running->timerStartedAt ? parseTimestampMs(*running->timerStartedAt) : std::nullopt;
     // A timer started during the absence was started on purpose, elsewhere.
     if (!startedAt || *startedAt > leftAtMs)
-        return;
+        co_return;
     show(AwayNotice{running->id, entryLabel(*running), leftAtMs, backAtMs,
                     totalMinutes(running->hours, running->timerStartedAt, leftAtMs)});
 }
@@ -139,10 +151,22 @@ void AwayGuard::onNotificationAction(uint id, const QString& key)
         return;
     if (key == keepKey)
         keep();
-    else if (key == discardKey)
-        fireAndForget(discard());
-    else if (key == stopKey)
-        fireAndForget(stopAtLeave());
+    else if (key == discardKey || key == stopKey)
+        fireAndForget(answerFromNotification(key == stopKey));
+}
+
+QCoro::Task<void> AwayGuard::answerFromNotification(bool stop)
+{
+    // Answered without the popover, which refreshes the week when it opens: the timer may have stopped
+    // elsewhere meanwhile, and then the question is gone.
+    QPointer<AwayGuard> self(this);
+    co_await m_entries.fetchEntries();
+    if (!self || !state().notice)
+        co_return;
+    if (stop)
+        co_await stopAtLeave();
+    else
+        co_await discard();
 }
 
 bool AwayGuard::beginAnswer()

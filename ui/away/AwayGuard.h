@@ -42,6 +42,8 @@ public:
 private:
     void followEntriesAndSettings();
     void onAway(qint64 leftAtMs, qint64 backAtMs);
+    QCoro::Task<void> askAfterRefresh(qint64 leftAtMs, qint64 backAtMs);
+    QCoro::Task<void> answerFromNotification(bool stop);
     void onNotificationAction(uint id, const QString& key);
     void show(const AwayNotice& notice);
     // Forgets the question; answered: its span is not asked about again.

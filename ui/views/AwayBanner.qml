@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 
 // Above the day list while the person is asked what to do with time away from a running timer. Read out
