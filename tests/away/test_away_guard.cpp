@@ -129,6 +129,11 @@ struct Rig {
     }
     QString settingsFile() const { return dir.filePath(QStringLiteral("velmora.conf")); }
 
+    void startWith(const QList<TimeEntry>& list)
+    {
+        start();
+        load(list);
+    }
     void load(const QList<TimeEntry>& list)
     {
         backend.week = list;
@@ -179,6 +184,13 @@ void awayBySleep(FakeLogin& login, Rig& rig, qint64 leftAt, qint64 backAt)
     emit login.PrepareForSleep(false);
 }
 
+// Asleep 10:32–11:15 with the timer running: the guard asks.
+bool sleptAndAsked(FakeLogin& login, Rig& rig)
+{
+    awayBySleep(login, rig, at(10, 32), at(11, 15));
+    return QTest::qWaitFor([&rig] { return rig.away().shown(); });
+}
+
 // A bus round trip later every signal sent before it has reached the guard.
 void settle()
 {
@@ -224,8 +236,7 @@ private slots:
         QVERIFY(notifications.isRegistered() && login.isRegistered());
 
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
+        rig.startWith({runningEntry()});
         const qint64 leftAt = at(10, 32);
         const qint64 backAt = leftAt + awayMinutes * minuteMs;
         if (monitor)
@@ -282,10 +293,8 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
-        awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_VERIFY(rig.away().shown());
+        rig.startWith({runningEntry()});
+        QVERIFY(sleptAndAsked(login, rig));
 
         // Answered at 11:20: 60 stored + 140 elapsed = 200 minutes, less 43 away.
         rig.clock.setNow(at(11, 20));
@@ -311,8 +320,7 @@ private slots:
         rig.start();
         // Started at 10:31 from nothing: one minute when the person left, 44 at their return.
         rig.load({runningEntry(at(10, 31), 0)});
-        awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_VERIFY(rig.away().shown());
+        QVERIFY(sleptAndAsked(login, rig));
         rig.away().discard();
         const auto calls = rig.queries.callsOf(QStringLiteral("setRunningHours"));
         QCOMPARE(calls.size(), 1);
@@ -324,10 +332,8 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
-        awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_VERIFY(rig.away().shown());
+        rig.startWith({runningEntry()});
+        QVERIFY(sleptAndAsked(login, rig));
         rig.away().discard();
         rig.queries.callsOf(QStringLiteral("setRunningHours"))
             .constLast()
@@ -344,10 +350,8 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
-        awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_VERIFY(rig.away().shown());
+        rig.startWith({runningEntry()});
+        QVERIFY(sleptAndAsked(login, rig));
 
         rig.clock.setNow(at(11, 20));
         rig.away().stopAtLeave();
@@ -367,8 +371,7 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
+        rig.startWith({runningEntry()});
         awayBySleep(login, rig, at(10, 32), at(11, 15));
         QTRY_COMPARE(notifications.shown.size(), 1);
         const uint id = notifications.shown[0].id;
@@ -396,8 +399,7 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
+        rig.startWith({runningEntry()});
         awayBySleep(login, rig, at(10, 32), at(11, 15));
         QTRY_COMPARE(notifications.shown.size(), 1);
 
@@ -415,8 +417,7 @@ private slots:
         FakeNotifications notifications;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
+        rig.startWith({runningEntry()});
         // Stopped on another device overnight; this computer still shows it running until it reads again.
         TimeEntry stopped = runningEntry();
         stopped.timerStartedAt.reset();
@@ -434,8 +435,7 @@ private slots:
         FakeIdleMonitor monitor;
         FakeLogin login(QDBusConnection::SessionBus);
         Rig rig;
-        rig.start();
-        rig.load({runningEntry()});
+        rig.startWith({runningEntry()});
         QTRY_VERIFY(!monitor.idleWatches.isEmpty());
         // Idle from 10:32 (the monitor says so at 10:42), asleep 10:50–11:10, input again at 11:15.
         rig.clock.setNow(at(10, 42));
@@ -473,8 +473,7 @@ private slots:
         QVERIFY(rig.away().enabled());
         QCOMPARE(rig.away().thresholdMinutes(), 10);
         rig.load({runningEntry()});
-        awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_VERIFY(rig.away().shown());
+        QVERIFY(sleptAndAsked(login, rig));
 
         rig.away().setEnabled(false);
         QVERIFY(!rig.away().shown());
