@@ -394,6 +394,18 @@ private slots:
         QCOMPARE(rig.backend.loads, 3);
     }
 
+    void aServerWithoutActionsGetsTheTextAlone()
+    {
+        FakeNotifications notifications(false);
+        FakeLogin login(QDBusConnection::SessionBus);
+        Rig rig;
+        rig.startWith({runningEntry()});
+        QVERIFY(sleptAndAsked(login, rig));
+        QTRY_COMPARE(notifications.shown.size(), 1);
+        QCOMPARE(notifications.shown[0].summary, kAwayText);
+        QVERIFY(notifications.shown[0].actions.isEmpty());
+    }
+
     void theQuestionGoesWhenTheTimerStopsElsewhere()
     {
         FakeNotifications notifications;
