@@ -29,7 +29,7 @@ Rectangle {
 
     // When the popover opens, the keyboard starts on the selected day unless an overlay holds it.
     function focusOnOpen() {
-        if (!menuOpen && !day.pickerOpen && !day.noteOpen && !day.confirmOpen)
+        if (!menuOpen && !awayTimeOpen && !day.pickerOpen && !day.noteOpen && !day.confirmOpen)
             dayStrip.focusSelectedDay()
     }
 
