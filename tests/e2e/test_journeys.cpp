@@ -58,14 +58,20 @@ int clearFaults(Journey& journey, const QString& pathPrefix, const QString& user
         .status;
 }
 
+// The program's today: the database's current_date is UTC's, a day off between 23:00 and 24:00 UTC.
+std::string programToday()
+{
+    return QDate::currentDate().toString(Qt::ISODate).toStdString();
+}
+
 // Today's entry of the user with a timer that has been running for a quarter of an hour.
 void addTimerRunningForAQuarterOfAnHour(Journey& journey, const QString& userId)
 {
     journey.fixture().sql().exec(
         "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
-        "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', current_date, 0, "
+        "timer_started_at) values ($1::uuid, 'project-internal', 'task-internal-admin', $2::date, 0, "
         "now() - interval '15 minutes')",
-        {userId.toStdString()});
+        {userId.toStdString(), programToday()});
 }
 
 // The user's entries as "project|date|hours|note|running", oldest first.
@@ -434,8 +440,8 @@ private slots:
         journey.fixture().sql().exec(
             "insert into public.\"TimeEntry\" (\"userId\", \"projectId\", \"taskId\", date, hours, "
             "description) "
-            "values ($1::uuid, 'project-website', 'task-website-design', current_date, 1.5, 'Mock-ups')",
-            {userId.toStdString()});
+            "values ($1::uuid, 'project-website', 'task-website-design', $2::date, 1.5, 'Mock-ups')",
+            {userId.toStdString(), programToday()});
         JOURNEY_STEP(journey, startSignedIn(journey, userId));
         const QString label = QStringLiteral("Website Relaunch / Design");
         JOURNEY_STEP(journey, journey.waitFor(label));
