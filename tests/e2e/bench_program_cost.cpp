@@ -2,8 +2,8 @@
 // in the same run on the same X display: wake-ups (per thread, from the kernel's counters) and CPU while
 // hidden and idle, hidden with a timer running and visible with a timer running; its memory; and how long
 // it takes from start to its tray item. Asserts nothing about time; it checks only that it measured.
-// VELMORA_BENCH_SECONDS shortens each stretch (60 s by default). TZ is left unset for the programs, as on a
-// desktop.
+// VELMORA_BENCH_SECONDS shortens each stretch (60 s by default); each program first settles for 35 s. TZ is
+// left unset for the programs, as on a desktop.
 #include "ProcessCost.h"
 #include "ProgramRig.h"
 #include "XvfbDisplay.h"
@@ -18,6 +18,10 @@ using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
+
+// What a start leaves behind ends within this: idle HTTP connections close after 20 s, idle pool threads
+// after 30 s. The hidden stretches measure the hours after it.
+constexpr int kSettleMs = 35'000;
 
 struct Row {
     QString what;
@@ -188,7 +192,7 @@ private slots:
                          floorDrawnMs, "ms"});
             rows.append(
                 {QStringLiteral("start → signed in (floor: first frame)"), signedInMs, floorDrawnMs, "ms"});
-            QTest::qWait(3000); // the week's load and the keychain's answers settle
+            QTest::qWait(kSettleMs);
 
             ProcessCost ours(velmora.processId());
             measure(ours, floor, seconds);
@@ -208,7 +212,7 @@ private slots:
         QVERIFY(startTimed(panel, velmora) > 0);
         // Signed in, the week loaded and the running total beside the icon.
         QTRY_VERIFY_WITH_TIMEOUT(trayLabel(panel).startsWith(QStringLiteral("0.08")), 30'000);
-        QTest::qWait(3000);
+        QTest::qWait(kSettleMs);
         ProcessCost ours(velmora.processId());
         addMemory(rows, QStringLiteral("hidden, signed in, a week loaded"),
                   ProcessCost::memoryOf(velmora.processId()),

@@ -1,34 +1,42 @@
 import QtQuick
 
 // A circle that pulses outwards behind the stop button while a timer runs; absent under reduced motion.
-// The pulse is drawn a few frames a second rather than at the display's rate, and not at all while it
-// rests at the end of each cycle: a circle this small and this soft reads as smooth either way, and the
-// popover stays open for hours.
+// Frames are drawn where the eased motion is, each one moving the edge by about half a pixel, rather than at
+// the display's rate: fast at the start of a pulse, sparse as it slows, none while it rests at the end of a
+// cycle. The popover may stay open for hours, and each frame costs a redraw.
 Rectangle {
     id: halo
 
-    readonly property int framesPerSecond: 15
     readonly property int growMs: Tokens.haloCycle * 0.7
-    readonly property int restMs: Tokens.haloCycle - growMs
-    readonly property int frameCount: Math.round(growMs * framesPerSecond / 1000)
-    // 0 … frameCount: how far the pulse has grown; frameCount is its rest, fully grown and faded.
+    // Eased progress 0 … 1 of each frame, and when it is due (ms into the cycle); the last one is the rest.
+    readonly property var frames: framesOf(18, 40)
     property int frame: 0
-    readonly property real eased: easedAt(frame / frameCount)
+    readonly property real eased: frames[frame].eased
 
-    // The cubic Bézier easing curve through (0, 0), (x1, y1), (x2, y2), (1, 1) at progress x.
-    function easedAt(x) {
+    // A point of the cubic Bézier curve through (0, 0), (a, ·), (b, ·), (1, 1) at parameter t, on one axis.
+    function along(t, a, b) {
+        return 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t
+    }
+    // `steps` equal steps of the eased progress, none closer in time than `minGapMs` to the previous one.
+    function framesOf(steps, minGapMs) {
         const curve = Tokens.easeOut
-        const along = (t, a, b) => 3 * (1 - t) * (1 - t) * t * a + 3 * (1 - t) * t * t * b + t * t * t
-        let low = 0
-        let high = 1
-        for (let i = 0; i < 24; ++i) {
-            const mid = (low + high) / 2
-            if (along(mid, curve[0], curve[2]) < x)
-                low = mid
-            else
-                high = mid
+        const list = [{ eased: 0, at: 0 }]
+        for (let k = 1; k <= steps; ++k) {
+            let low = 0
+            let high = 1
+            for (let i = 0; i < 24; ++i) {
+                const mid = (low + high) / 2
+                if (along(mid, curve[1], curve[3]) < k / steps)
+                    low = mid
+                else
+                    high = mid
+            }
+            const at = Math.round(along(high, curve[0], curve[2]) * growMs)
+            if (k < steps && at - list[list.length - 1].at < minGapMs)
+                continue
+            list.push({ eased: k / steps, at: Math.max(at, list[list.length - 1].at + minGapMs) })
         }
-        return along((low + high) / 2, curve[1], curve[3])
+        return list
     }
 
     radius: width / 2
@@ -41,8 +49,9 @@ Rectangle {
         // A hidden popover draws nothing, and a running pulse would wake the program for every frame.
         running: halo.visible && halo.Window.visibility !== Window.Hidden
         repeat: true
-        interval: halo.frame === halo.frameCount ? halo.restMs : halo.growMs / halo.frameCount
+        interval: halo.frame === halo.frames.length - 1 ? Tokens.haloCycle - halo.frames[halo.frame].at
+                                                          : halo.frames[halo.frame + 1].at - halo.frames[halo.frame].at
         onRunningChanged: halo.frame = 0
-        onTriggered: halo.frame = halo.frame === halo.frameCount ? 0 : halo.frame + 1
+        onTriggered: halo.frame = (halo.frame + 1) % halo.frames.length
     }
 }
