@@ -1,6 +1,5 @@
 // Composition root: owns every long-lived object of the program and wires them together.
 
-#include "src/HiddenPopoverMemory.h"
 #include "src/UiLayer.h"
 #include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/ApplicationInstance.h"
@@ -23,7 +22,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDesktopServices>
-#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <exception>
@@ -104,12 +102,8 @@ int main(int argc, char* argv[])
             ui = std::make_unique<UiLayer>(
                 *hostBridge, clock, BackendSettings{configuration.projectUrl, configuration.publishableKey},
                 popover.isVisible());
-            popoverVisibility = QObject::connect(
-                &popover.window(), &QWindow::visibleChanged, &popover, [&ui, &popover](bool visible) {
-                    ui->setPopoverVisible(visible);
-                    if (!visible)
-                        releaseHiddenPopoverMemory(popover.window(), *popover.window().engine());
-                });
+            popoverVisibility = QObject::connect(&popover.window(), &QWindow::visibleChanged, &popover,
+                                                 [&ui](bool visible) { ui->setPopoverVisible(visible); });
             // The one place where the UI is mounted into the popover.
             installViews(*popover.window().engine());
             popover.mountRoot(rootDocument, ui->rootProperties());
