@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <unistd.h>
-
 namespace velmora::testing {
 namespace {
 
@@ -22,9 +20,10 @@ void ProcessCost::start()
 {
     m_threads.clear();
     sample();
-    for (Thread& thread : m_threads)
+    for (Thread& thread : m_threads) {
         thread.atStart = thread.latest;
-    m_cpuAtStart = cpuSecondsNow();
+        thread.cpuNsAtStart = thread.cpuNsLatest;
+    }
     m_wall.start();
 }
 
@@ -42,6 +41,9 @@ void ProcessCost::sample()
             QString::fromUtf8(status.mid(nameStart, status.indexOf('\n', nameStart) - nameStart)).trimmed();
         thread.latest =
             procField(status, "voluntary_ctxt_switches") + procField(status, "nonvoluntary_ctxt_switches");
+        // Run time on a CPU in nanoseconds, then wait time and time slices.
+        const QByteArray schedstat = readProcFile(tasks + task + QStringLiteral("/schedstat"));
+        thread.cpuNsLatest = schedstat.split(' ').value(0).toLongLong();
         alive.append(task.toLongLong());
     }
     for (auto it = m_threads.begin(); it != m_threads.end(); ++it)
@@ -52,7 +54,6 @@ void ProcessCost::stop()
 {
     sample();
     m_wallSeconds = m_wall.elapsed() / 1000.0;
-    m_cpuSeconds = cpuSecondsNow() - m_cpuAtStart;
 }
 
 qint64 ProcessCost::wakeUps() const
@@ -63,13 +64,12 @@ qint64 ProcessCost::wakeUps() const
     return total;
 }
 
-double ProcessCost::cpuSecondsNow() const
+double ProcessCost::cpuPercent() const
 {
-    // utime and stime of the whole process, ended threads included: the 14th and 15th fields, after the
-    // command name in parentheses.
-    const QByteArray stat = readProcFile(procPath(m_pid) + QStringLiteral("/stat"));
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / ::sysconf(_SC_CLK_TCK);
+    qint64 ns = 0;
+    for (const Thread& thread : m_threads)
+        ns += thread.cpuNsLatest - thread.cpuNsAtStart;
+    return m_wallSeconds > 0 ? 100.0 * (ns / 1e9) / m_wallSeconds : 0;
 }
 
 ProcessCost::Memory ProcessCost::memoryOf(qint64 pid)

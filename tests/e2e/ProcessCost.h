@@ -6,15 +6,18 @@
 
 namespace velmora::testing {
 
-// What a process costs over a stretch of time, from the kernel's own counters: wake-ups per thread (the
-// voluntary and involuntary context switches of each thread id, threads that end meanwhile included up to
-// their last sample), CPU time of the whole process and its memory at the end.
+// What a process costs over a stretch of time, from the kernel's own counters, per thread id (threads that
+// end meanwhile count up to their last sample): wake-ups (voluntary and involuntary context switches) and
+// CPU time in nanoseconds (the scheduler's run time: clock ticks are too coarse for a program that barely
+// runs); and its memory at the end.
 class ProcessCost {
 public:
     struct Thread {
         QString name;
         qint64 atStart = 0; // 0 for a thread born during the stretch
         qint64 latest = 0;
+        qint64 cpuNsAtStart = 0;
+        qint64 cpuNsLatest = 0;
         bool ended = false;
     };
     struct Memory {
@@ -36,19 +39,15 @@ public:
     double seconds() const { return m_wallSeconds; }
     qint64 wakeUps() const;
     double wakeUpsPerSecond() const { return m_wallSeconds > 0 ? wakeUps() / m_wallSeconds : 0; }
-    double cpuPercent() const { return m_wallSeconds > 0 ? 100.0 * m_cpuSeconds / m_wallSeconds : 0; }
+    double cpuPercent() const;
     const QMap<qint64, Thread>& threads() const { return m_threads; }
 
     static Memory memoryOf(qint64 pid);
 
 private:
-    double cpuSecondsNow() const;
-
     qint64 m_pid;
     QMap<qint64, Thread> m_threads;
     QElapsedTimer m_wall;
-    double m_cpuAtStart = 0;
-    double m_cpuSeconds = 0;
     double m_wallSeconds = 0;
 };
 

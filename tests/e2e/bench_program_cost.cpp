@@ -41,19 +41,20 @@ void printRows(const QList<Row>& rows)
 {
     std::printf("\n%-58s %12s %12s %8s\n", "", "Velmora", "Qt floor", "ratio");
     for (const Row& row : rows)
-        std::printf("%-58s %12.3f %12.3f %8s  %s\n", qPrintable(row.what), row.ours, row.floor,
+        std::printf("%-58s %12.4f %12.4f %8s  %s\n", qPrintable(row.what), row.ours, row.floor,
                     qPrintable(ratioText(row.ours, row.floor)), row.unit);
     std::fflush(stdout);
 }
 
 void printThreads(const char* stretch, const ProcessCost& cost)
 {
-    std::printf("\n%s: %lld wake-ups in %.0f s, per thread (per minute):\n", stretch,
+    std::printf("\n%s: %lld wake-ups in %.0f s; per thread, wake-ups a minute and CPU ms in all:\n", stretch,
                 static_cast<long long>(cost.wakeUps()), cost.seconds());
     for (auto it = cost.threads().cbegin(); it != cost.threads().cend(); ++it) {
         const qint64 count = it->latest - it->atStart;
-        std::printf("  %7lld %-18s %7.1f%s\n", static_cast<long long>(it.key()), qPrintable(it->name),
-                    cost.seconds() > 0 ? 60.0 * count / cost.seconds() : 0.0, it->ended ? "  (ended)" : "");
+        std::printf("  %7lld %-18s %8.1f %9.2f%s\n", static_cast<long long>(it.key()), qPrintable(it->name),
+                    cost.seconds() > 0 ? 60.0 * count / cost.seconds() : 0.0,
+                    (it->cpuNsLatest - it->cpuNsAtStart) / 1e6, it->ended ? "  (ended)" : "");
     }
     std::fflush(stdout);
 }
