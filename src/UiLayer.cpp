@@ -34,6 +34,7 @@ UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backen
 {
     m_authSubscription = m_auth.subscribe(
         [this](const AuthState& next, const AuthState& previous) { onAuthChanged(next, previous); });
+    m_entries.setSecondsSeen(popoverVisible);
     m_preferences.watch(QDBusConnection::sessionBus());
     QObject::connect(&m_networkReturn, &NetworkReturnWatch::cameBack, &m_networkReturn,
                      [this] { auto checking = m_auth.recheck(); });
@@ -49,6 +50,7 @@ UiLayer::~UiLayer()
 void UiLayer::setPopoverVisible(bool visible)
 {
     m_sessions.setVisible(visible);
+    m_entries.setSecondsSeen(visible);
     if (visible) {
         auto checking = m_auth.recheck(); // never fails
     }

@@ -48,8 +48,8 @@ public:
     UiLayer& operator=(const UiLayer&) = delete;
     ~UiLayer();
 
-    // The popover's visibility drives the session's automatic refresh; opening it also checks again a
-    // sign-in whose access could not be checked.
+    // The popover's visibility drives the session's automatic refresh and whether the clock ticks every
+    // second; opening it also checks again a sign-in whose access could not be checked.
     void setPopoverVisible(bool visible);
     // The root view's initial properties.
     QVariantMap rootProperties();

@@ -121,11 +121,22 @@ private slots:
         QCOMPARE(f.eval("timeEntries.entries.length").toInt(), 1);
         QCOMPARE(f.eval("timeEntries.entries[0].isBillable").toBool(), true);
         QCOMPARE(f.eval("timeEntries.runningEntry.id").toString(), QStringLiteral("a"));
-        const auto ticksBefore = changed.count();
+        // A tick of the clock notifies what reads the time, and the day totals only when a minute turns.
+        const auto changesBefore = changed.count();
+        QSignalSpy ticks(&f.timeEntriesFacade, &TimeEntriesFacade::nowChanged);
+        QSignalSpy totals(&f.timeEntriesFacade, &TimeEntriesFacade::dayTotalsChanged);
         f.clock.advance(1000);
-        QCOMPARE(changed.count(), ticksBefore + 1);
+        QCOMPARE(ticks.count(), 1);
+        QCOMPARE(changed.count(), changesBefore);
+        QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
         QCOMPARE(f.eval("timeEntries.hoursForDay(2)").toDouble(), 1.5);
+        QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5);
+        f.clock.advance(59'000);
+        QCOMPARE(ticks.count(), 60);
+        QCOMPARE(totals.count(), 1);
+        QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5 + 1.0 / 60);
+        QCOMPARE(f.eval("timeEntries.dayTotals[3]").toDouble(), 0.0);
         QCOMPARE(f.eval("timeEntries.dateKeyForDay(2)").toString(), QStringLiteral("2026-12-16"));
         QCOMPARE(f.eval("timeEntries.selectedDate()").toDate(), QDate(2026, 12, 16));
 

@@ -546,6 +546,39 @@ private slots:
         QCOMPARE(f.store.state().now, stoppedAt);
     }
 
+    void unseenSecondsTickOnlyWhenTheRunningMinuteTurns()
+    {
+        Fixture f;
+        f.store.setSecondsSeen(false);
+        // Started 10:00:00 and loaded at 10:00:20: the total's minute turns at 10:01:00, 10:02:00, …
+        f.clock.advance(20'000);
+        f.load({entry("a", "2026-12-16", 1, kStartedAtTen)});
+        QCOMPARE(f.store.state().now, kWednesday + 20'000);
+        QList<qint64> ticks;
+        const auto sub = f.store.subscribe([&](const TimeEntriesState& s, const auto&) { ticks << s.now; });
+        f.clock.advance(40'000);
+        QVERIFY(ticks.isEmpty());
+        f.clock.advance(1'000 + 120'000);
+        QCOMPARE(ticks, (QList<qint64>{kWednesday + 61'000, kWednesday + 121'000, kWednesday + 181'000}));
+        QCOMPARE(f.clock.activeTimerCount(), 1);
+
+        // Seen again: caught up at once, then every second.
+        ticks.clear();
+        f.clock.advance(500);
+        f.store.setSecondsSeen(true);
+        f.clock.advance(2'000);
+        QCOMPARE(ticks, (QList<qint64>{kWednesday + 181'500, kWednesday + 182'500, kWednesday + 183'500}));
+        QCOMPARE(f.clock.activeTimerCount(), 1);
+
+        // Unseen with the timer stopped: nothing ticks, and nothing starts ticking.
+        f.load({entry("a", "2026-12-16", 1)});
+        f.store.setSecondsSeen(false);
+        ticks.clear();
+        f.clock.advance(120'000);
+        QVERIFY(ticks.isEmpty());
+        QCOMPARE(f.clock.activeTimerCount(), 0);
+    }
+
     void pendingIdsAreNeverReused()
     {
         Fixture f;

@@ -36,10 +36,24 @@ int main(int argc, char** argv)
         f.scene.grab();
     }
     const double frameMs = double(timer.elapsed()) / frames;
+
+    // To the next week (empty) and back (full), each load answered and drawn.
+    constexpr int weekSwitches = 20;
+    timer.restart();
+    for (int i = 0; i < weekSwitches; ++i) {
+        if (i % 2 == 0)
+            f.entries.nextWeek();
+        else
+            f.entries.prevWeek();
+        QCoreApplication::processEvents();
+        f.scene.grab();
+    }
+    const double weekMs = double(timer.elapsed()) / weekSwitches;
     std::printf("renderer: %s\n",
                 qgetenv("QT_QUICK_BACKEND").isEmpty() ? "default" : qgetenv("QT_QUICK_BACKEND").constData());
     std::printf("mount with a loaded week: %lld ms\n", static_cast<long long>(mountMs));
     std::printf("day change and frame: %.2f ms\n", frameMs);
+    std::printf("week switch, loaded and drawn: %.2f ms\n", weekMs);
     std::printf("resident memory: %lld KiB (before the views: %lld KiB)\n",
                 static_cast<long long>(residentKiB()), static_cast<long long>(before));
     return 0;

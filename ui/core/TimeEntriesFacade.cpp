@@ -29,10 +29,33 @@ std::pair<Project, Task> resolve(const ProjectsStore& projects, const QString& p
 } // namespace
 
 TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent)
-    : QObject(parent), m_store(store), m_projects(projects),
-      m_subscription(
-          store.subscribe([this](const TimeEntriesState&, const TimeEntriesState&) { emit changed(); }))
+    : QObject(parent), m_store(store), m_projects(projects), m_dayTotals(readDayTotals()),
+      m_subscription(store.subscribe([this](const TimeEntriesState& next, const TimeEntriesState& previous) {
+          onStoreChanged(next, previous);
+      }))
 {
+}
+
+void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous)
+{
+    if (next.now != previous.now)
+        emit nowChanged();
+    if (!onlyTheClockMoved(next, previous))
+        emit changed();
+    // A running total grows once a minute, though the clock ticks every second.
+    QList<double> totals = readDayTotals();
+    if (totals != m_dayTotals) {
+        m_dayTotals = std::move(totals);
+        emit dayTotalsChanged();
+    }
+}
+
+QList<double> TimeEntriesFacade::readDayTotals() const
+{
+    QList<double> totals;
+    for (int day = 0; day < 7; ++day)
+        totals.append(m_store.getHoursForDay(day));
+    return totals;
 }
 
 QDate TimeEntriesFacade::selectedWeekStart() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Subscription.h"
+#include "TimeEntriesState.h"
 
 #include <QDate>
 #include <QObject>
@@ -21,7 +22,10 @@ class TimeEntriesFacade : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(qint64 now READ now NOTIFY changed)
+    // Ticks of the clock notify only what reads the time.
+    Q_PROPERTY(qint64 now READ now NOTIFY nowChanged)
+    // The selected week's seven day totals in hours, notified only when one of them changes.
+    Q_PROPERTY(QList<double> dayTotals READ dayTotals NOTIFY dayTotalsChanged)
     Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY changed)
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
     Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY changed)
@@ -38,6 +42,7 @@ public:
     bool hasEntries() const;
     QVariantList entries() const;  // TimeEntryGadget values
     QVariant runningEntry() const; // a TimeEntryGadget, or null
+    QList<double> dayTotals() const { return m_dayTotals; }
 
     Q_INVOKABLE void fetchEntries();
     Q_INVOKABLE void refresh();
@@ -69,11 +74,18 @@ public:
     Q_INVOKABLE void savePendingRow(const QString& id, double hours, const QVariant& description);
 
 signals:
+    // Any change of the store but a tick of the clock.
     void changed();
+    void nowChanged();
+    void dayTotalsChanged();
 
 private:
+    void onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous);
+    QList<double> readDayTotals() const;
+
     TimeEntriesStore& m_store;
     const ProjectsStore& m_projects;
+    QList<double> m_dayTotals;
     Subscription m_subscription;
 };
 

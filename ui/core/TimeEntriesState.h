@@ -23,6 +23,18 @@ struct TimeEntriesState {
     std::optional<QString> error;
     std::optional<QString> errorDate; // date key of the day the failure concerns; none: the whole week
     qint64 now = 0; // ms since the epoch; moves with the one-second clock while an entry runs
+
+    bool operator==(const TimeEntriesState&) const = default;
 };
+
+// A change that is only a tick of the clock: what depends on the time alone need be read again.
+inline bool onlyTheClockMoved(const TimeEntriesState& next, const TimeEntriesState& previous)
+{
+    if (next.now == previous.now)
+        return false;
+    TimeEntriesState ticked = previous;
+    ticked.now = next.now;
+    return ticked == next;
+}
 
 } // namespace velmora

@@ -20,6 +20,10 @@ const QString kStopFailed = QStringLiteral("Failed to stop the timer");
 const QString kSetRunningHoursFailed = QStringLiteral("Failed to update the timer");
 
 constexpr qint64 kTickMs = 1000;
+constexpr qint64 kMinuteMs = 60'000;
+// Coarse timers may fire up to a second early; the minute's tick comes this much after the turn, never
+// before.
+constexpr qint64 kMinuteTickLateMs = 1000;
 
 TimeEntriesState initialState(qint64 nowMs)
 {
@@ -390,13 +394,57 @@ void TimeEntriesStore::syncClock()
     const bool anyRunning = std::any_of(state().entries.cbegin(), state().entries.cend(),
                                         [](const TimeEntry& e) { return e.isRunning(); });
     if (anyRunning && !m_ticker) {
-        m_store.setState([&](TimeEntriesState& s) { s.now = m_clock.nowMs(); });
-        m_ticker = m_clock.startTimer(kTickMs, true);
-        QObject::connect(m_ticker.get(), &ClockTimer::fired, m_ticker.get(),
-                         [this] { m_store.setState([&](TimeEntriesState& s) { s.now = m_clock.nowMs(); }); });
+        tick();
+        startTicker();
     } else if (!anyRunning && m_ticker) {
         m_ticker.reset();
     }
+}
+
+void TimeEntriesStore::setSecondsSeen(bool seen)
+{
+    if (seen == m_secondsSeen)
+        return;
+    m_secondsSeen = seen;
+    if (!m_ticker)
+        return;
+    m_ticker.reset();
+    if (seen)
+        tick();
+    startTicker();
+}
+
+void TimeEntriesStore::startTicker()
+{
+    if (m_secondsSeen) {
+        m_ticker = m_clock.startTimer(kTickMs, true);
+        QObject::connect(m_ticker.get(), &ClockTimer::fired, m_ticker.get(), [this] { tick(); });
+        return;
+    }
+    m_ticker = m_clock.startTimer(msUntilNextMinute(), false);
+    QObject::connect(m_ticker.get(), &ClockTimer::fired, m_ticker.get(), [this] {
+        // The spent timer is still delivering this signal: it goes once the signal is over.
+        m_ticker.release()->deleteLater();
+        tick();
+        if (!m_ticker && getRunningEntry())
+            startTicker();
+    });
+}
+
+void TimeEntriesStore::tick()
+{
+    m_store.setState([&](TimeEntriesState& s) { s.now = m_clock.nowMs(); });
+}
+
+qint64 TimeEntriesStore::msUntilNextMinute() const
+{
+    const qint64 now = m_clock.nowMs();
+    const auto running = getRunningEntry();
+    const auto startedMs =
+        running ? parseTimestampMs(running->timerStartedAt.value_or(QString())) : std::nullopt;
+    const qint64 elapsed = startedMs ? now - *startedMs : 0;
+    const qint64 untilTurn = elapsed < 0 ? -elapsed : kMinuteMs - elapsed % kMinuteMs;
+    return untilTurn + kMinuteTickLateMs;
 }
 
 void TimeEntriesStore::startFetch()
@@ -453,7 +501,9 @@ QCoro::Task<void> TimeEntriesStore::savePendingRow(QString id, double hours,
 
 QString TimeEntriesStore::dateKeyOfDay(int dayIndex) const
 {
-    return toDateKey(addDays(state().selectedWeekStart, dayIndex));
+    // Date arithmetic only: a local time built for each day would read the system's time zone each time, and
+    // the day totals ask for all seven days at every tick of the clock.
+    return toDateKey(state().selectedWeekStart.toLocalTime().date().addDays(dayIndex));
 }
 
 QList<TimeEntry> TimeEntriesStore::getEntriesForDay(int dayIndex) const

@@ -72,6 +72,12 @@ public:
     // today, loading its week when that changed; a selection the user moved elsewhere stays.
     void followToday();
 
+    // Whether anyone sees the clock's seconds (the popover is open); at first they are seen. Unseen, the
+    // clock moves only when the running total's minute turns, which is all the tray's label and the day
+    // totals show, so a hidden program wakes once a minute instead of every second. Seen again, it catches up
+    // at once.
+    void setSecondsSeen(bool seen);
+
     // Forgets the signed-in user's time: entries, pending rows, error and clock; answers still on their way
     // are dropped. The selected week and day stay.
     void clearForSignOut();
@@ -95,6 +101,10 @@ private:
     std::optional<QString> dateOfEntry(const QString& entryId) const;
     void applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept);
     void syncClock();
+    void startTicker();
+    void tick();
+    // Until just after the running total's next whole minute.
+    qint64 msUntilNextMinute() const;
     void startFetch();
     void moveWeek(int weeks);
     // When the date has changed since the last look, a selection on the old today moves to the new today;
@@ -106,6 +116,7 @@ private:
     Clock& m_clock;
     Store<TimeEntriesState> m_store;
     std::unique_ptr<ClockTimer> m_ticker;
+    bool m_secondsSeen = true;
     QDate m_today;
     quint64 m_pendingCounter = 0;
     quint64 m_errorsSet = 0;

@@ -11,16 +11,7 @@ Rectangle {
     required property var settings
     required property var day
 
-    // Re-read whenever the store changes, the clock's ticks included.
-    readonly property var totals: {
-        strip.entries.now
-        strip.entries.entries
-        strip.entries.selectedWeekStart
-        const list = []
-        for (let i = 0; i < 7; ++i)
-            list.push(strip.entries.hoursForDay(i))
-        return list
-    }
+    readonly property var totals: strip.entries.dayTotals
 
     // Every button takes the height of the tallest, so fills and underlines reach the strip's border.
     readonly property real buttonHeight: {

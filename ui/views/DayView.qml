@@ -217,30 +217,68 @@ Item {
         }
     }
 
-    // The overlays cover the whole popover.
-    ProjectPicker {
+    // The overlays cover the whole popover. Each is built the first time it opens, then kept: a popover
+    // opened many times a day mostly shows none of them, and they weigh about 2 MiB. Built closed and opened
+    // once complete, so each opening runs as it always did.
+    Loader {
         parent: view.Window.contentItem
-        open: view.day.pickerOpen
-        projects: view.projects.projects
-        onSelect: (projectId, taskId) => view.day.choose(projectId, taskId)
-        onClose: view.day.closePicker()
+        anchors.fill: parent
+        z: 100
+        active: false
+        Binding on active {
+            value: true
+            when: view.day.pickerOpen
+            restoreMode: Binding.RestoreNone
+        }
+        sourceComponent: ProjectPicker {
+            property bool built: false
+            open: built && view.day.pickerOpen
+            projects: view.projects.projects
+            onSelect: (projectId, taskId) => view.day.choose(projectId, taskId)
+            onClose: view.day.closePicker()
+            Component.onCompleted: built = true
+        }
     }
-    NoteDialog {
+    Loader {
         parent: view.Window.contentItem
-        open: view.day.noteOpen
-        title: view.day.noteTitle
-        value: view.day.noteValue
-        required: view.day.noteRequired
-        onSave: note => view.day.saveNote(note)
-        onClose: view.day.closeNote()
+        anchors.fill: parent
+        z: 100
+        active: false
+        Binding on active {
+            value: true
+            when: view.day.noteOpen
+            restoreMode: Binding.RestoreNone
+        }
+        sourceComponent: NoteDialog {
+            property bool built: false
+            open: built && view.day.noteOpen
+            title: view.day.noteTitle
+            value: view.day.noteValue
+            required: view.day.noteRequired
+            onSave: note => view.day.saveNote(note)
+            onClose: view.day.closeNote()
+            Component.onCompleted: built = true
+        }
     }
-    ConfirmDialog {
+    Loader {
         parent: view.Window.contentItem
-        open: view.day.confirmOpen
-        title: view.day.confirmTitle
-        message: view.day.confirmMessage
-        confirmLabel: "Delete"
-        onConfirm: view.day.confirmDelete()
-        onClose: view.day.closeConfirm()
+        anchors.fill: parent
+        z: 100
+        active: false
+        Binding on active {
+            value: true
+            when: view.day.confirmOpen
+            restoreMode: Binding.RestoreNone
+        }
+        sourceComponent: ConfirmDialog {
+            property bool built: false
+            open: built && view.day.confirmOpen
+            title: view.day.confirmTitle
+            message: view.day.confirmMessage
+            confirmLabel: "Delete"
+            onConfirm: view.day.confirmDelete()
+            onClose: view.day.closeConfirm()
+            Component.onCompleted: built = true
+        }
     }
 }

@@ -21,12 +21,28 @@ QVariant textOrNull(const std::optional<QString>& text)
 DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects,
                            const SettingsStore& settings, Clock& clock, QObject* parent)
     : QObject(parent), m_entries(entries), m_projects(projects), m_settings(settings), m_clock(clock),
-      m_subscription(m_entries.subscribe([this](const auto&, const auto&) {
-          m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
-          emit changed();
-      }))
+      m_subscription(
+          m_entries.subscribe([this](const TimeEntriesState& next, const TimeEntriesState& previous) {
+              onEntriesChanged(next, previous);
+          }))
 {
     m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
+    m_dayTotal = dayTotal();
+}
+
+void DayViewModel::onEntriesChanged(const TimeEntriesState& next, const TimeEntriesState& previous)
+{
+    const double total = dayTotal();
+    const bool totalMoved = total != m_dayTotal;
+    m_dayTotal = total;
+    if (onlyTheClockMoved(next, previous)) {
+        if (totalMoved)
+            emit dayTotalChanged();
+        return;
+    }
+    m_rows.setRows(m_entries.getRowsForDay(next.selectedDayIndex));
+    emit changed();
+    emit dayTotalChanged();
 }
 
 DayViewModel::~DayViewModel() = default;

@@ -5,6 +5,7 @@
 #include "ui/core/Clock.h"
 #include "ui/core/DayRow.h"
 #include "ui/core/Subscription.h"
+#include "ui/core/TimeEntriesState.h"
 
 #include <QDate>
 #include <QObject>
@@ -33,7 +34,8 @@ class DayViewModel : public QObject {
     Q_PROPERTY(int todayIndex READ todayIndex NOTIFY changed)
     Q_PROPERTY(bool selectedIsToday READ selectedIsToday NOTIFY changed)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
-    Q_PROPERTY(double dayTotal READ dayTotal NOTIFY changed)
+    // A tick of the clock notifies only the total, and only when it grew.
+    Q_PROPERTY(double dayTotal READ dayTotal NOTIFY dayTotalChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
 public:
     DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects, const SettingsStore& settings,
@@ -83,6 +85,7 @@ public:
 
 signals:
     void changed();
+    void dayTotalChanged();
 
 private:
     struct TimerChoice {
@@ -94,6 +97,7 @@ private:
         QString question;
     };
 
+    void onEntriesChanged(const TimeEntriesState& next, const TimeEntriesState& previous);
     std::optional<DayRow> rowOfSelectedDay(const QString& rowId) const;
     QString selectedDateKey() const;
     void savePendingRow(const DayRow& row, double hours, const std::optional<QString>& note);
@@ -103,6 +107,7 @@ private:
     const SettingsStore& m_settings;
     Clock& m_clock;
     DayRowsModel m_rows;
+    double m_dayTotal = 0;
     Subscription m_subscription;
 
     bool m_pickerOpen = false;
