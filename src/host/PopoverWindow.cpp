@@ -13,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 
 namespace velmora {
@@ -116,16 +117,24 @@ void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
     }
     // Kept for showing the popover later from the menu, where no click point comes along.
     m_lastClickPoint = clickPoint.isNull() ? QCursor::pos() : fromDevicePixels(clickPoint);
+    const qint64 now = m_clock.monotonicMs();
+    // Panels report both clicks of a double click; the second one leaves the popover the first one opened.
+    const bool secondOfDoubleClick =
+        m_shownByClickAtMs &&
+        now - *m_shownByClickAtMs < QGuiApplication::styleHints()->mouseDoubleClickInterval();
     if (m_view.isVisible()) {
-        m_view.hide();
+        if (!secondOfDoubleClick)
+            m_view.hide();
         return;
     }
-    if (m_hiddenByFocusLossAtMs && m_clock.monotonicMs() - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs) {
+    if (m_hiddenByFocusLossAtMs && now - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs &&
+        !secondOfDoubleClick) {
         // This click took the focus away: the user meant to close the popover, which has happened.
         m_hiddenByFocusLossAtMs.reset();
         return;
     }
     showPopover(tray);
+    m_shownByClickAtMs = secondOfDoubleClick ? std::nullopt : std::optional<qint64>(now);
 }
 
 void PopoverWindow::showAtPointer(const TrayIcon& tray)
