@@ -20,8 +20,10 @@ namespace velmora {
 
 namespace {
 
-// A click on the icon arrives after the focus loss it causes; within this time it only closes.
+// A click on the icon arrives after the focus loss it causes; within this time, and near where the pointer
+// was when the focus went, it only closes.
 constexpr qint64 clickAfterFocusLossMs = 300;
+constexpr int clickAfterFocusLossDistance = 64;
 
 const QUrl failurePainter(QStringLiteral("qrc:/velmora/host/qml/StartupFailure.qml"));
 
@@ -127,8 +129,11 @@ void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
             m_view.hide();
         return;
     }
-    if (m_hiddenByFocusLossAtMs && now - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs &&
-        !secondOfDoubleClick) {
+    // A click elsewhere just before took the focus, not this click: the pointer was not at the icon then.
+    const bool thisClickTookTheFocus =
+        m_hiddenByFocusLossAtMs && now - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs &&
+        (m_focusLossPointer - *m_lastClickPoint).manhattanLength() <= clickAfterFocusLossDistance;
+    if (thisClickTookTheFocus && !secondOfDoubleClick) {
         // This click took the focus away: the user meant to close the popover, which has happened.
         m_hiddenByFocusLossAtMs.reset();
         return;
@@ -190,6 +195,7 @@ void PopoverWindow::onActiveChanged()
     if (m_taskbarWindow || m_view.isActive() || !m_view.isVisible())
         return;
     m_hiddenByFocusLossAtMs = m_clock.monotonicMs();
+    m_focusLossPointer = QCursor::pos();
     m_view.hide();
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/StandardErrorCapture.h"
 
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDir>
@@ -360,6 +361,8 @@ private slots:
 
     void losingFocusHidesThePopover()
     {
+        // The pointer on the icon, as when a panel that takes the focus is clicked.
+        QCursor::setPos(300, 10);
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(host->popover.window().isActive());
         host->clock.advance(1000);
@@ -374,6 +377,23 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!host->popover.isVisible());
         host->clock.advance(1000);
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.isVisible());
+    }
+
+    void aQuickClickOnTheIconAfterAClickElsewhereOpensThePopover()
+    {
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.window().isActive());
+        host->clock.advance(1000);
+
+        // The focus goes to another application clicked far from the icon.
+        QCursor::setPos(800, 500);
+        QWindow elsewhere;
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!host->popover.isVisible());
+        host->clock.advance(100);
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(host->popover.isVisible());
     }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ApplicationDriver.h"
+#include "PersonInput.h"
+#include "ProgramRig.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace velmora::testing {
+
+// A person's hands and eyes on one desktop: where the pointer clicks and how the whole screen is seen.
+class DesktopHands {
+public:
+    virtual ~DesktopHands() = default;
+    // `button` 1 is the left, 3 the right; `count` 2 is a double click. Empty when done, else why not.
+    virtual QString click(QPoint at, int button = 1, int count = 1) = 0;
+    virtual QString moveTo(QPoint at) = 0;
+    virtual QImage screen() = 0;
+    // The popover's frame on the screen, as the display server has it, while it shows.
+    virtual std::optional<QRect> popoverFrame() = 0;
+};
+
+// The real program under a real panel: a user with a timer running on "Internal / Administration" for a
+// quarter of an hour, signed in beforehand, and the steps a person takes with the tray icon. Steps return
+// empty when done, else what went wrong.
+class DesktopJourney {
+public:
+    DesktopJourney(QString name, const StandinEnvironment& environment, AtSpiClient& atSpi,
+                   DesktopHands& hands, QString screensFolder);
+    ~DesktopJourney();
+    DesktopJourney(const DesktopJourney&) = delete;
+    DesktopJourney& operator=(const DesktopJourney&) = delete;
+
+    // Starts the program in this environment and waits for its item at the panel's watcher and its
+    // accessibility tree.
+    QString start(const QProcessEnvironment& environment);
+    // Ends the program through "Quit Velmora" in the panel's menu (found at `quitAt`), checks status 0.
+    QString quitAt(QPoint quitAt);
+
+    // A property of the program's tray item, read as the panel reads it.
+    QVariant itemProperty(const char* name);
+    QString toolTipBody();
+    // Waits until the panel draws the anchor glyph inside `bar`; gives its centre.
+    QString waitForIcon(const QRect& bar, QPoint& centre);
+
+    QString waitForPopover() { return m_screen.waitFor(QStringLiteral("Account")); }
+    QString waitForPopoverGone() { return m_screen.waitGone(QStringLiteral("Account")); }
+    // Watches for `ms`: empty when the popover never showed in that time.
+    QString staysHidden(int ms);
+    ApplicationDriver& screen() { return m_screen; }
+    QProcess& program() { return m_program; }
+
+    void shoot(const QString& step);
+    QString describe() { return m_screen.describe(); }
+
+private:
+    QString m_name;
+    Fixture m_fixture;
+    StandinHttp m_http;
+    KeychainCommands m_keychain{kProgramService};
+    DesktopHands& m_hands;
+    QString m_screensFolder;
+    QProcess m_program;
+    ApplicationDriver m_screen;
+    PersonInput m_noInput;
+    int m_shots = 0;
+};
+
+// The bounding box of the dark pixels (the glyph the panel draws) inside `region` of `image`.
+QRect darkPixelsIn(const QImage& image, const QRect& region);
+
+// Where the popover should be for a panel along `edge` whose free area is `available`: against that edge,
+// over the icon, inside the screen. Empty when it is, else what is off.
+QString checkPlacement(const QRect& popover, const QRect& available, const QPoint& icon, Qt::Edge edge);
+
+#define DESKTOP_STEP(journey, step)                                                                          \
+    do {                                                                                                     \
+        const QString failure_ = (step);                                                                     \
+        if (!failure_.isEmpty()) {                                                                           \
+            (journey).shoot(QStringLiteral("failed"));                                                       \
+            QFAIL(qPrintable(failure_ + QStringLiteral("\nOn the screen:\n") + (journey).describe()));       \
+        }                                                                                                    \
+    } while (false)
+
+} // namespace velmora::testing
