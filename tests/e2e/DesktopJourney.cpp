@@ -125,6 +125,17 @@ QString DesktopJourney::waitForIcon(const QRect& bar, QPoint& centre)
         .arg(bar.height());
 }
 
+QString DesktopJourney::waitForPopoverGone()
+{
+    QDeadlineTimer deadline(ApplicationDriver::kStepTimeoutMs);
+    while (m_hands.popoverFrame()) {
+        if (deadline.hasExpired())
+            return QStringLiteral("the popover stayed on the screen");
+        QTest::qWait(50);
+    }
+    return {};
+}
+
 QString DesktopJourney::staysHidden(int ms)
 {
     QElapsedTimer watched;
@@ -155,6 +166,38 @@ QRect darkPixelsIn(const QImage& image, const QRect& region)
             if (qGray(image.pixel(x, y)) < 96)
                 found = found.united(QRect(x, y, 1, 1));
     return found;
+}
+
+QList<MenuLine> menuLines(const QImage& before, const QImage& after, const QRect& icon)
+{
+    QRect menu;
+    for (int y = 0; y < after.height() && y < before.height(); ++y)
+        for (int x = 0; x < after.width() && x < before.width(); ++x)
+            if (!icon.contains(x, y) && before.pixel(x, y) != after.pixel(x, y))
+                menu = menu.united(QRect(x, y, 1, 1));
+    QList<MenuLine> lines;
+    std::optional<MenuLine> line;
+    for (int y = menu.top(); y <= menu.bottom() + 1; ++y) {
+        bool text = false;
+        bool dark = false;
+        for (int x = menu.left() + 2; y <= menu.bottom() && x <= menu.right() - 2; ++x) {
+            const int grey = qGray(after.pixel(x, y));
+            text = text || grey < 200;
+            dark = dark || grey < 96;
+        }
+        if (text) {
+            if (!line)
+                line = MenuLine{QRect(menu.left(), y, menu.width(), 1), false};
+            line->where.setBottom(y);
+            line->enabled = line->enabled || dark;
+        } else if (line) {
+            // A separator is a thin rule, not a line of text.
+            if (line->where.height() >= 5)
+                lines.append(*line);
+            line.reset();
+        }
+    }
+    return lines;
 }
 
 QString checkPlacement(const QRect& popover, const QRect& available, const QPoint& icon, Qt::Edge edge)

@@ -50,7 +50,8 @@ public:
     QString waitForIcon(const QRect& bar, QPoint& centre);
 
     QString waitForPopover() { return m_screen.waitFor(QStringLiteral("Account")); }
-    QString waitForPopoverGone() { return m_screen.waitGone(QStringLiteral("Account")); }
+    // Until the display server no longer shows the popover's window.
+    QString waitForPopoverGone();
     // Watches for `ms`: empty when the popover never showed in that time.
     QString staysHidden(int ms);
     ApplicationDriver& screen() { return m_screen; }
@@ -74,6 +75,16 @@ private:
 
 // The bounding box of the dark pixels (the glyph the panel draws) inside `region` of `image`.
 QRect darkPixelsIn(const QImage& image, const QRect& region);
+
+// One line of text in a menu the panel draws: where, and whether drawn dark (enabled) or greyed out.
+struct MenuLine {
+    QRect where;
+    bool enabled = false;
+};
+// The lines of text of a menu that appeared between `before` and `after`, top to bottom, found outside
+// `icon` (whose look changes on a click too). The panel's menus are drawn by a process the accessibility bus
+// does not reach, so they are read as a person reads them: by sight.
+QList<MenuLine> menuLines(const QImage& before, const QImage& after, const QRect& icon);
 
 // Where the popover should be for a panel along `edge` whose free area is `available`: against that edge,
 // over the icon, inside the screen. Empty when it is, else what is off.

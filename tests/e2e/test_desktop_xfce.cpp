@@ -43,31 +43,16 @@ private:
     AtSpiClient m_atSpi;
     X11Hands m_hands;
 
-    // The panel's menu item by its label, through the accessibility tree of the panel's plugins.
-    std::optional<AccessibleInfo> menuItem(const DesktopPanel& panel, const QString& label)
+    // A right click on the icon; the lines of the menu the panel then draws.
+    QString openMenu(QPoint icon, QList<MenuLine>& lines)
     {
-        for (const qint64 plugin : panel.pluginProcesses()) {
-            ApplicationDriver menu(m_atSpi, m_input);
-            if (!menu.attach(plugin, 500).isEmpty())
-                continue;
-            if (auto item = menu.find(label))
-                return item;
-        }
-        return std::nullopt;
+        const QImage before = m_hands.screen();
+        if (QString failed = m_hands.click(icon, 3); !failed.isEmpty())
+            return failed;
+        QTest::qWait(1000);
+        lines = menuLines(before, m_hands.screen(), QRect(icon - QPoint(24, 24), QSize(48, 48)));
+        return lines.isEmpty() ? QStringLiteral("no menu appeared on a right click") : QString();
     }
-
-    QString waitForMenuItem(const DesktopPanel& panel, const QString& label,
-                            std::optional<AccessibleInfo>& item)
-    {
-        for (int tries = 0; tries < 50; ++tries) {
-            if ((item = menuItem(panel, label)))
-                return {};
-            QTest::qWait(200);
-        }
-        return QStringLiteral("the panel's menu shows no \"%1\"").arg(label);
-    }
-
-    PersonInput m_input;
 
 private slots:
     void initTestCase()
@@ -154,32 +139,29 @@ private slots:
         DESKTOP_STEP(journey, m_hands.click(icon));
         DESKTOP_STEP(journey, journey.waitForPopoverGone());
 
-        // A right click shows the panel's menu with the program's items; "Sign out" is there while signed in.
-        DESKTOP_STEP(journey, m_hands.click(icon, 3));
-        std::optional<AccessibleInfo> signOut;
-        DESKTOP_STEP(journey, waitForMenuItem(panel, QStringLiteral("Sign out"), signOut));
-        for (const char* label : {"Open Velmora", "Quit Velmora"})
-            QVERIFY2(menuItem(panel, QString::fromUtf8(label)).has_value(), label);
-        QVERIFY(has(signOut->states, AccessibleState::Sensitive));
+        // A right click shows the panel's menu with the program's three items, "Sign out" enabled while
+        // signed in; chosen, the popover turns to the sign-in screen and the icon to the bare anchor.
+        QList<MenuLine> lines;
+        DESKTOP_STEP(journey, openMenu(icon, lines));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).enabled && lines.at(1).enabled && lines.at(2).enabled, "an item is greyed out");
         journey.shoot(QStringLiteral("menu-signed-in"));
-        ApplicationDriver menu(m_atSpi, m_input);
-        DESKTOP_STEP(journey, menu.clickOn(*signOut));
-
-        // Signed out: the popover shows the sign-in screen, the icon goes back to the bare anchor.
+        DESKTOP_STEP(journey, m_hands.click(lines.at(1).where.center()));
         DESKTOP_STEP(journey, journey.screen().waitFor(QStringLiteral("Sign in with Google")));
         QTRY_COMPARE_WITH_TIMEOUT(journey.itemProperty("IconName").toString(),
                                   QStringLiteral("com.corvanta.velmora-symbolic"), 10'000);
         QCOMPARE(journey.toolTipBody(), QString());
         journey.shoot(QStringLiteral("signed-out"));
+        DESKTOP_STEP(journey, m_hands.click(icon));
+        DESKTOP_STEP(journey, journey.waitForPopoverGone());
 
-        DESKTOP_STEP(journey, m_hands.click(icon, 3));
-        DESKTOP_STEP(journey, waitForMenuItem(panel, QStringLiteral("Sign out"), signOut));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !has(menuItem(panel, QStringLiteral("Sign out"))->states, AccessibleState::Sensitive), 5'000);
+        // Signed out, "Sign out" is greyed out; "Quit Velmora" ends the program.
+        DESKTOP_STEP(journey, openMenu(icon, lines));
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.at(0).enabled && !lines.at(1).enabled && lines.at(2).enabled,
+                 "\"Sign out\" is not the only greyed-out item");
         journey.shoot(QStringLiteral("menu-signed-out"));
-        std::optional<AccessibleInfo> quit;
-        DESKTOP_STEP(journey, waitForMenuItem(panel, QStringLiteral("Quit Velmora"), quit));
-        DESKTOP_STEP(journey, journey.quitAt(m_atSpi.extents(quit->ref).center()));
+        DESKTOP_STEP(journey, journey.quitAt(lines.at(2).where.center()));
     }
 };
 
