@@ -180,7 +180,8 @@ QList<MenuLine> menuLines(const QImage& before, const QImage& after, const QRect
     for (int y = menu.top(); y <= menu.bottom() + 1; ++y) {
         bool text = false;
         bool dark = false;
-        for (int x = menu.left() + 2; y <= menu.bottom() && x <= menu.right() - 2; ++x) {
+        // Inside the menu's frame and clear of the pointer at its edge.
+        for (int x = menu.left() + 12; y <= menu.bottom() && x <= menu.right() - 12; ++x) {
             const int grey = qGray(after.pixel(x, y));
             text = text || grey < 200;
             dark = dark || grey < 96;

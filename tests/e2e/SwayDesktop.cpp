@@ -1,5 +1,7 @@
 #include "SwayDesktop.h"
 
+#include "X11Hands.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -201,7 +203,11 @@ std::optional<QRect> SwayDesktop::popoverFrame()
              {QStringLiteral("-s"), m_swaySocket, QStringLiteral("-t"), QStringLiteral("get_tree")}, &tree)
              .isEmpty())
         return std::nullopt;
-    return visibleWindowNamed(QJsonDocument::fromJson(tree).object(), QStringLiteral("Velmora Time Tracker"));
+    if (auto managed = visibleWindowNamed(QJsonDocument::fromJson(tree).object(),
+                                          QStringLiteral("Velmora Time Tracker")))
+        return managed;
+    // Windows the compositor does not manage are not in its tree; XWayland knows them.
+    return x11PopoverFrame(m_xDisplay);
 }
 
 } // namespace velmora::testing

@@ -10,9 +10,14 @@ namespace velmora::testing {
 
 namespace {
 
-QString xdotool(const QStringList& arguments, QString* output = nullptr)
+QString xdotool(const QStringList& arguments, QString* output = nullptr, const QString& display = {})
 {
     QProcess process;
+    if (!display.isEmpty()) {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral("xdotool"), arguments);
     if (!process.waitForFinished(10'000))
         return QStringLiteral("xdotool did not finish");
@@ -44,17 +49,17 @@ QImage X11Hands::screen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
-std::optional<QRect> x11PopoverFrame()
+std::optional<QRect> x11PopoverFrame(const QString& display)
 {
     QString windows;
     xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
              QStringLiteral("^Velmora Time Tracker$")},
-            &windows);
+            &windows, display);
     const QString window = windows.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (window.isEmpty())
         return std::nullopt;
     QString shell;
-    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell);
+    xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, &shell, display);
     QMap<QString, int> geometry;
     for (const QString& line : shell.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         geometry.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());

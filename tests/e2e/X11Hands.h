@@ -4,8 +4,8 @@
 
 namespace velmora::testing {
 
-// The popover's window on the X display while it is mapped, by its title.
-std::optional<QRect> x11PopoverFrame();
+// The popover's window on the X display (this process's, else `display`) while it is mapped, by its title.
+std::optional<QRect> x11PopoverFrame(const QString& display = {});
 
 // The X display's pointer through the X server's test extension (xdotool), the screen as Qt grabs it.
 class X11Hands : public DesktopHands {
