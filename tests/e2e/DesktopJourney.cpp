@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <functional>
+#include <initializer_list>
+
 namespace velmora::testing {
 
 namespace {
@@ -17,18 +20,6 @@ namespace {
 QString itemService(const QProcess& program)
 {
     return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(program.processId());
-}
-
-// The items the panel's watcher holds.
-QStringList registeredItems()
-{
-    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-    auto get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                              QStringLiteral("org.freedesktop.DBus.Properties"),
-                                              QStringLiteral("Get"));
-    get << watcher << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5'000);
-    return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
 }
 
 } // namespace
@@ -68,7 +59,7 @@ QString DesktopJourney::start(const QProcessEnvironment& environment)
     if (!m_program.waitForStarted())
         return QStringLiteral("the program did not start");
     QDeadlineTimer deadline(30'000);
-    while (!registeredItems().join(QLatin1Char(' ')).contains(itemService(m_program))) {
+    while (!watcherRegistrations().join(QLatin1Char(' ')).contains(itemService(m_program))) {
         if (deadline.hasExpired() || m_program.state() == QProcess::NotRunning)
             return QStringLiteral("the panel's watcher never held the program's item: ") +
                    QString::fromUtf8(m_program.readAllStandardError());
@@ -123,6 +114,114 @@ QString DesktopJourney::waitForIcon(const QRect& bar, QPoint& centre)
         .arg(bar.y())
         .arg(bar.width())
         .arg(bar.height());
+}
+
+QString DesktopJourney::seeTheRunningTimer(QPoint icon)
+{
+    const QString running = QStringLiteral("Internal / Administration \u2014 0.25");
+    QDeadlineTimer deadline(20'000);
+    while (toolTipBody() != running) {
+        if (deadline.hasExpired())
+            return QStringLiteral("the tool-tip says \"%1\", not \"%2\"").arg(toolTipBody(), running);
+        QTest::qWait(100);
+    }
+    const QString iconName = itemProperty("IconName").toString();
+    if (iconName != QStringLiteral("com.corvanta.velmora-running-symbolic"))
+        return QStringLiteral("the icon is %1, not the running one").arg(iconName);
+    if (QString failed = m_hands.moveTo(icon); !failed.isEmpty())
+        return failed;
+    QTest::qWait(1500);
+    shoot(QStringLiteral("icon-and-tool-tip"));
+    return {};
+}
+
+QString DesktopJourney::closeWithTheIconAndDoubleClickOpen(QPoint icon)
+{
+    for (const auto& step : std::initializer_list<std::function<QString()>>{
+             [&] { return m_hands.click(icon); }, [&] { return waitForPopover(); },
+             [&] { return waitForPopoverFrame(); },
+             [&] {
+                 QTest::qWait(800);
+                 return m_hands.click(icon);
+             },
+             [&] { return waitForPopoverGone(); }, [&] { return staysHidden(1500); },
+             [&] {
+                 shoot(QStringLiteral("closed-by-the-icon"));
+                 return m_hands.click(icon, 1, 2);
+             },
+             [&] { return waitForPopoverFrame(); },
+             [&] {
+                 QTest::qWait(1500);
+                 return m_hands.popoverFrame() ? QString()
+                                               : QStringLiteral("a double click left the popover closed");
+             },
+             [&] {
+                 shoot(QStringLiteral("open-after-a-double-click"));
+                 return m_hands.click(icon);
+             },
+             [&] {
+                 return waitForPopoverGone();
+             }})
+        if (QString failed = step(); !failed.isEmpty())
+            return failed;
+    return {};
+}
+
+QString DesktopJourney::openMenu(QPoint icon, QList<MenuLine>& lines)
+{
+    const QImage before = m_hands.screen();
+    if (QString failed = m_hands.click(icon, 3); !failed.isEmpty())
+        return failed;
+    QTest::qWait(1500);
+    lines = menuLines(before, m_hands.screen(), QRect(icon - QPoint(24, 24), QSize(48, 48)));
+    if (lines.size() != 3)
+        return QStringLiteral("the menu shows %1 lines of text, not 3").arg(lines.size());
+    return {};
+}
+
+QString DesktopJourney::signOutAndQuitThroughTheMenu(QPoint icon)
+{
+    QList<MenuLine> lines;
+    if (QString failed = openMenu(icon, lines); !failed.isEmpty())
+        return failed;
+    shoot(QStringLiteral("menu-signed-in"));
+    if (!lines.at(0).enabled || !lines.at(1).enabled || !lines.at(2).enabled)
+        return QStringLiteral("an item of the menu is greyed out while signed in");
+    if (QString failed = m_hands.click(lines.at(1).where.center()); !failed.isEmpty())
+        return failed;
+    if (QString failed = m_screen.waitFor(QStringLiteral("Sign in with Google")); !failed.isEmpty())
+        return failed;
+    QDeadlineTimer deadline(10'000);
+    while (itemProperty("IconName").toString() != QStringLiteral("com.corvanta.velmora-symbolic")) {
+        if (deadline.hasExpired())
+            return QStringLiteral("the icon kept its running dot after signing out");
+        QTest::qWait(100);
+    }
+    if (!toolTipBody().isEmpty())
+        return QStringLiteral("the tool-tip still says what ran: ") + toolTipBody();
+    shoot(QStringLiteral("signed-out"));
+    if (QString failed = m_hands.click(icon); !failed.isEmpty())
+        return failed;
+    if (QString failed = waitForPopoverGone(); !failed.isEmpty())
+        return failed;
+
+    if (QString failed = openMenu(icon, lines); !failed.isEmpty())
+        return failed;
+    shoot(QStringLiteral("menu-signed-out"));
+    if (!lines.at(0).enabled || lines.at(1).enabled || !lines.at(2).enabled)
+        return QStringLiteral("\"Sign out\" is not the only greyed-out item while signed out");
+    return quitAt(lines.at(2).where.center());
+}
+
+QString DesktopJourney::waitForPopoverFrame()
+{
+    QDeadlineTimer deadline(ApplicationDriver::kStepTimeoutMs);
+    while (!m_hands.popoverFrame()) {
+        if (deadline.hasExpired())
+            return QStringLiteral("the popover did not show on the screen");
+        QTest::qWait(50);
+    }
+    return {};
 }
 
 QString DesktopJourney::waitForPopoverGone()

@@ -14,6 +14,12 @@
 
 namespace velmora::testing {
 
+// One line of text in a menu the panel draws: where, and whether drawn dark (enabled) or greyed out.
+struct MenuLine {
+    QRect where;
+    bool enabled = false;
+};
+
 // A person's hands and eyes on one desktop: where the pointer clicks and how the whole screen is seen.
 class DesktopHands {
 public:
@@ -49,8 +55,21 @@ public:
     // Waits until the panel draws the anchor glyph inside `bar`; gives its centre.
     QString waitForIcon(const QRect& bar, QPoint& centre);
 
+    // The steps every desktop's journey takes with the icon, each checked as a person sees it.
+    // The panel shows the running timer: the icon's dot and the tool-tip with what runs.
+    QString seeTheRunningTimer(QPoint icon);
+    // A click on the icon closes the open popover for good (no flicker, no re-opening); a double click
+    // leaves it open.
+    QString closeWithTheIconAndDoubleClickOpen(QPoint icon);
+    // The right click's menu: three items, "Sign out" chosen signs out (sign-in screen, bare anchor),
+    // then greyed out; "Quit Velmora" ends the program with status 0.
+    QString signOutAndQuitThroughTheMenu(QPoint icon);
+    // A right click on the icon; the lines of the menu the panel then draws.
+    QString openMenu(QPoint icon, QList<MenuLine>& lines);
+
     QString waitForPopover() { return m_screen.waitFor(QStringLiteral("Account")); }
-    // Until the display server no longer shows the popover's window.
+    // Until the display server shows the popover's window, or no longer shows it.
+    QString waitForPopoverFrame();
     QString waitForPopoverGone();
     // Watches for `ms`: empty when the popover never showed in that time.
     QString staysHidden(int ms);
@@ -76,11 +95,6 @@ private:
 // The bounding box of the dark pixels (the glyph the panel draws) inside `region` of `image`.
 QRect darkPixelsIn(const QImage& image, const QRect& region);
 
-// One line of text in a menu the panel draws: where, and whether drawn dark (enabled) or greyed out.
-struct MenuLine {
-    QRect where;
-    bool enabled = false;
-};
 // The lines of text of a menu that appeared between `before` and `after`, top to bottom, found outside
 // `icon` (whose look changes on a click too). The panel's menus are drawn by a process the accessibility bus
 // does not reach, so they are read as a person reads them: by sight.

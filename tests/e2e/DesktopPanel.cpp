@@ -1,5 +1,7 @@
 #include "DesktopPanel.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -70,16 +72,6 @@ bool waitForService(const QString& name, const QProcess& owner, int timeoutMs)
     return true;
 }
 
-void stop(std::unique_ptr<QProcess>& process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(10'000))
-        process->kill();
-    process->waitForFinished(5'000);
-}
-
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> children;
@@ -105,11 +97,11 @@ QList<qint64> childrenOf(qint64 pid)
 DesktopPanel::~DesktopPanel()
 {
     const QList<qint64> plugins = m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
-    stop(m_panel);
+    stopProcess(m_panel.get());
     for (const qint64 plugin : plugins)
         ::kill(static_cast<pid_t>(plugin), SIGTERM);
-    stop(m_windowManager);
-    stop(m_settings);
+    stopProcess(m_windowManager.get());
+    stopProcess(m_settings.get());
 }
 
 QProcessEnvironment DesktopPanel::environment() const

@@ -2,6 +2,8 @@
 
 #include "X11Hands.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -27,16 +29,6 @@ bool writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-void stop(std::unique_ptr<QProcess>& process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(10'000))
-        process->kill();
-    process->waitForFinished(5'000);
 }
 
 QString run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
@@ -72,8 +64,8 @@ std::optional<QRect> visibleWindowNamed(const QJsonObject& node, const QString& 
 
 SwayDesktop::~SwayDesktop()
 {
-    stop(m_bar);
-    stop(m_sway);
+    stopProcess(m_bar.get());
+    stopProcess(m_sway.get());
 }
 
 QString SwayDesktop::start(int width, int height)

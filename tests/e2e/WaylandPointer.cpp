@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,43 +90,19 @@ QString WaylandPointer::connect(const QString& socketPath, int width, int height
     if (QString failed = send(kDisplay, 0, arguments); !failed.isEmpty())
         return failed;
 
-    QByteArray in;
     std::optional<quint32> manager;
     quint32 managerVersion = 0;
-    bool done = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (!done && waited.elapsed() < 5'000) {
-        pollfd readable{m_socket, POLLIN, 0};
-        if (::poll(&readable, 1, 200) <= 0)
-            continue;
-        char buffer[4096];
-        const ssize_t got = ::recv(m_socket, buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return QStringLiteral("the compositor closed the connection");
-        in.append(buffer, int(got));
-        while (in.size() >= 8) {
-            const quint32 object = take(in, 0);
-            const quint32 sizeAndOpcode = take(in, 4);
-            const int size = int(sizeAndOpcode >> 16);
-            if (in.size() < size)
-                break;
-            const QByteArray body = in.mid(8, size - 8);
-            if (object == registry && (sizeAndOpcode & 0xffff) == 0) {
-                const quint32 name = take(body, 0);
-                const int length = int(take(body, 4));
-                const QByteArray interface = body.mid(8, length - 1);
-                const int padded = (length + 3) & ~3;
-                if (interface == "zwlr_virtual_pointer_manager_v1") {
-                    manager = name;
-                    managerVersion = take(body, 8 + padded);
-                }
-            } else if (object == callback) {
-                done = true;
-            }
-            in.remove(0, size);
+    const QString answered = readUntil(callback, [&](quint32 object, quint32 opcode, const QByteArray& body) {
+        if (object != registry || opcode != 0)
+            return;
+        const int length = int(take(body, 4));
+        if (body.mid(8, length - 1) == "zwlr_virtual_pointer_manager_v1") {
+            manager = take(body, 0);
+            managerVersion = take(body, 8 + ((length + 3) & ~3));
         }
-    }
+    });
+    if (!answered.isEmpty())
+        return answered;
     if (!manager)
         return QStringLiteral("the compositor offers no virtual pointer");
 
@@ -147,13 +124,9 @@ QString WaylandPointer::connect(const QString& socketPath, int width, int height
     return roundTrip();
 }
 
-QString WaylandPointer::roundTrip()
+QString WaylandPointer::readUntil(quint32 callback,
+                                  const std::function<void(quint32, quint32, const QByteArray&)>& onEvent)
 {
-    const quint32 callback = m_nextId++;
-    QByteArray arguments;
-    put(arguments, callback);
-    if (QString failed = send(kDisplay, 0, arguments); !failed.isEmpty())
-        return failed;
     QByteArray in;
     QElapsedTimer waited;
     waited.start();
@@ -169,16 +142,30 @@ QString WaylandPointer::roundTrip()
         while (in.size() >= 8) {
             const quint32 object = take(in, 0);
             const int size = int(take(in, 4) >> 16);
-            if (in.size() < size)
+            if (size < 8 || in.size() < size)
                 break;
-            if (object == kDisplay && (take(in, 4) & 0xffff) == 0)
-                return QStringLiteral("the compositor refused a request of the virtual pointer");
             if (object == callback)
                 return {};
+            onEvent(object, take(in, 4) & 0xffff, in.mid(8, size - 8));
             in.remove(0, size);
         }
     }
     return QStringLiteral("the compositor did not answer");
+}
+
+QString WaylandPointer::roundTrip()
+{
+    const quint32 callback = m_nextId++;
+    QByteArray arguments;
+    put(arguments, callback);
+    if (QString failed = send(kDisplay, 0, arguments); !failed.isEmpty())
+        return failed;
+    QString refused;
+    const QString answered = readUntil(callback, [&](quint32 object, quint32 opcode, const QByteArray&) {
+        if (object == kDisplay && opcode == 0)
+            refused = QStringLiteral("the compositor refused a request of the virtual pointer");
+    });
+    return answered.isEmpty() ? refused : answered;
 }
 
 QString WaylandPointer::pointerEvent(quint16 opcode, const QByteArray& arguments)

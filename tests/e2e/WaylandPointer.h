@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
+
 namespace velmora::testing {
 
 // A pointer of the compositor's own test input: the wlroots virtual-pointer protocol, spoken on the Wayland
@@ -25,6 +27,9 @@ private:
     QString send(quint32 object, quint16 opcode, const QByteArray& arguments);
     // Waits until the compositor has handled every request sent so far.
     QString roundTrip();
+    // Reads events, each given to `onEvent` (object, opcode, arguments), until `callback` is done.
+    QString readUntil(quint32 callback,
+                      const std::function<void(quint32, quint32, const QByteArray&)>& onEvent);
     QString pointerEvent(quint16 opcode, const QByteArray& arguments);
 
     int m_socket = -1;

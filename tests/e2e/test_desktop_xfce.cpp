@@ -19,8 +19,6 @@ using namespace velmora::testing;
 
 namespace {
 
-const QString kRunning = QStringLiteral("Internal / Administration \u2014 0.25");
-
 // Another application's window that a person can click on.
 class OtherApplication : public QRasterWindow {
 protected:
@@ -42,17 +40,6 @@ private:
     std::optional<StandinEnvironment> m_environment;
     AtSpiClient m_atSpi;
     X11Hands m_hands;
-
-    // A right click on the icon; the lines of the menu the panel then draws.
-    QString openMenu(QPoint icon, QList<MenuLine>& lines)
-    {
-        const QImage before = m_hands.screen();
-        if (QString failed = m_hands.click(icon, 3); !failed.isEmpty())
-            return failed;
-        QTest::qWait(1000);
-        lines = menuLines(before, m_hands.screen(), QRect(icon - QPoint(24, 24), QSize(48, 48)));
-        return lines.isEmpty() ? QStringLiteral("no menu appeared on a right click") : QString();
-    }
 
 private slots:
     void initTestCase()
@@ -91,12 +78,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!(area = panel.notificationArea()).isEmpty(), 20'000);
         QPoint icon;
         DESKTOP_STEP(journey, journey.waitForIcon(area, icon));
-        QTRY_COMPARE_WITH_TIMEOUT(journey.toolTipBody(), kRunning, 20'000);
-        QCOMPARE(journey.itemProperty("IconName").toString(),
-                 QStringLiteral("com.corvanta.velmora-running-symbolic"));
-        DESKTOP_STEP(journey, m_hands.moveTo(icon));
-        QTest::qWait(1500);
-        journey.shoot(QStringLiteral("icon-and-tool-tip"));
+        DESKTOP_STEP(journey, journey.seeTheRunningTimer(icon));
 
         // A left click opens the popover against the panel, over the icon, inside the screen.
         DESKTOP_STEP(journey, m_hands.click(icon));
@@ -121,47 +103,8 @@ private slots:
         journey.shoot(QStringLiteral("hidden-by-a-click-elsewhere"));
         other.hide();
 
-        // A click on the icon meant to close it closes it, without a flicker or a re-opening.
-        DESKTOP_STEP(journey, m_hands.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopover());
-        QTest::qWait(800);
-        DESKTOP_STEP(journey, m_hands.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopoverGone());
-        DESKTOP_STEP(journey, journey.staysHidden(1500));
-        journey.shoot(QStringLiteral("closed-by-the-icon"));
-
-        // A double click leaves it open.
-        DESKTOP_STEP(journey, m_hands.click(icon, 1, 2));
-        DESKTOP_STEP(journey, journey.waitForPopover());
-        QTest::qWait(1500);
-        QVERIFY2(m_hands.popoverFrame().has_value(), "a double click left the popover closed");
-        journey.shoot(QStringLiteral("open-after-a-double-click"));
-        DESKTOP_STEP(journey, m_hands.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopoverGone());
-
-        // A right click shows the panel's menu with the program's three items, "Sign out" enabled while
-        // signed in; chosen, the popover turns to the sign-in screen and the icon to the bare anchor.
-        QList<MenuLine> lines;
-        DESKTOP_STEP(journey, openMenu(icon, lines));
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines.at(0).enabled && lines.at(1).enabled && lines.at(2).enabled, "an item is greyed out");
-        journey.shoot(QStringLiteral("menu-signed-in"));
-        DESKTOP_STEP(journey, m_hands.click(lines.at(1).where.center()));
-        DESKTOP_STEP(journey, journey.screen().waitFor(QStringLiteral("Sign in with Google")));
-        QTRY_COMPARE_WITH_TIMEOUT(journey.itemProperty("IconName").toString(),
-                                  QStringLiteral("com.corvanta.velmora-symbolic"), 10'000);
-        QCOMPARE(journey.toolTipBody(), QString());
-        journey.shoot(QStringLiteral("signed-out"));
-        DESKTOP_STEP(journey, m_hands.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopoverGone());
-
-        // Signed out, "Sign out" is greyed out; "Quit Velmora" ends the program.
-        DESKTOP_STEP(journey, openMenu(icon, lines));
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines.at(0).enabled && !lines.at(1).enabled && lines.at(2).enabled,
-                 "\"Sign out\" is not the only greyed-out item");
-        journey.shoot(QStringLiteral("menu-signed-out"));
-        DESKTOP_STEP(journey, journey.quitAt(lines.at(2).where.center()));
+        DESKTOP_STEP(journey, journey.closeWithTheIconAndDoubleClickOpen(icon));
+        DESKTOP_STEP(journey, journey.signOutAndQuitThroughTheMenu(icon));
     }
 };
 
