@@ -29,6 +29,8 @@ packages=(
 if [ "${1:-}" = --tests ]; then
   # the quick-start journey: the desktop's panel as the tray (with its settings service) and a browser
   packages+=(xfce4-panel xfconf chromium qt6-websockets-dev)
+  # the desktop journeys: XFCE's window manager; sway with waybar's tray, its screenshots and XWayland
+  packages+=(xfwm4 sway waybar grim xwayland x11-xserver-utils qt6-wayland)
 fi
 
 missing=()

@@ -4,6 +4,7 @@
 #include "src/auth_listener/AuthCodeListener.h"
 #include "src/host/ApplicationInstance.h"
 #include "src/host/Diagnostics.h"
+#include "src/host/DisplayPlatform.h"
 #include "src/host/ExitRequests.h"
 #include "src/host/HostBridge.h"
 #include "src/host/HostConfiguration.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
     // and needs about a third of the memory. QT_QUICK_BACKEND still chooses another.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    preferPlatformForPlacement();
     QApplication app(argc, argv);
     // Hiding the popover must not end the program: only an exit request does.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -12,9 +12,9 @@ HostBridge::HostBridge(const TrayState& tray, HostEvents& events, KeychainComman
 {
 }
 
-QCoro::Task<void> HostBridge::set_tray_title(std::optional<QString> title)
+QCoro::Task<void> HostBridge::set_tray_title(std::optional<QString> title, std::optional<QString> running)
 {
-    m_tray.setTitle(title);
+    m_tray.setTitle(title, running);
     co_return;
 }
 

@@ -25,7 +25,7 @@ public:
     HostBridge(const TrayState& tray, HostEvents& events, KeychainCommands& keychain,
                AuthCodeListener& authCodes, SignInAddressAllowList allowList, UrlOpener openUrl);
 
-    QCoro::Task<void> set_tray_title(std::optional<QString> title) override;
+    QCoro::Task<void> set_tray_title(std::optional<QString> title, std::optional<QString> running) override;
     QCoro::Task<void> set_tray_signed_in(bool signedIn) override;
     QCoro::Task<std::optional<QString>> keychain_get(QString key) override;
     QCoro::Task<void> keychain_set(QString key, QString value) override;

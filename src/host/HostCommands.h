@@ -20,8 +20,10 @@ class HostCommands {
 public:
     virtual ~HostCommands() = default;
 
-    // Empty or absent title removes the text beside the tray icon.
-    virtual QCoro::Task<void> set_tray_title(std::optional<QString> title) = 0;
+    // Empty or absent title removes the text beside the tray icon. `running` names what the timer runs on
+    // ("Brand Refresh / Concept"), for trays that show no text beside the icon; absent when unknown.
+    virtual QCoro::Task<void> set_tray_title(std::optional<QString> title,
+                                             std::optional<QString> running) = 0;
     virtual QCoro::Task<void> set_tray_signed_in(bool signedIn) = 0;
 
     // Null when no item exists for the key.

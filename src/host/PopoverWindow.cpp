@@ -13,14 +13,17 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QStyleHints>
 #include <QThread>
 
 namespace velmora {
 
 namespace {
 
-// A click on the icon arrives after the focus loss it causes; within this time it only closes.
+// A click on the icon arrives after the focus loss it causes; within this time, and near where the pointer
+// was when the focus went, it only closes.
 constexpr qint64 clickAfterFocusLossMs = 300;
+constexpr int clickAfterFocusLossDistance = 64;
 
 const QUrl failurePainter(QStringLiteral("qrc:/velmora/host/qml/StartupFailure.qml"));
 
@@ -116,16 +119,27 @@ void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
     }
     // Kept for showing the popover later from the menu, where no click point comes along.
     m_lastClickPoint = clickPoint.isNull() ? QCursor::pos() : fromDevicePixels(clickPoint);
+    const qint64 now = m_clock.monotonicMs();
+    // Panels report both clicks of a double click; the second one leaves the popover the first one opened.
+    const bool secondOfDoubleClick =
+        m_shownByClickAtMs &&
+        now - *m_shownByClickAtMs < QGuiApplication::styleHints()->mouseDoubleClickInterval();
     if (m_view.isVisible()) {
-        m_view.hide();
+        if (!secondOfDoubleClick)
+            m_view.hide();
         return;
     }
-    if (m_hiddenByFocusLossAtMs && m_clock.monotonicMs() - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs) {
+    // A click elsewhere just before took the focus, not this click: the pointer was not at the icon then.
+    const bool thisClickTookTheFocus =
+        m_hiddenByFocusLossAtMs && now - *m_hiddenByFocusLossAtMs < clickAfterFocusLossMs &&
+        (m_focusLossPointer - *m_lastClickPoint).manhattanLength() <= clickAfterFocusLossDistance;
+    if (thisClickTookTheFocus && !secondOfDoubleClick) {
         // This click took the focus away: the user meant to close the popover, which has happened.
         m_hiddenByFocusLossAtMs.reset();
         return;
     }
     showPopover(tray);
+    m_shownByClickAtMs = secondOfDoubleClick ? std::nullopt : std::optional<qint64>(now);
 }
 
 void PopoverWindow::showAtPointer(const TrayIcon& tray)
@@ -181,6 +195,7 @@ void PopoverWindow::onActiveChanged()
     if (m_taskbarWindow || m_view.isActive() || !m_view.isVisible())
         return;
     m_hiddenByFocusLossAtMs = m_clock.monotonicMs();
+    m_focusLossPointer = QCursor::pos();
     m_view.hide();
 }
 

@@ -71,6 +71,10 @@ private:
     std::optional<QPoint> m_lastClickPoint;
     // When focus loss last hid the popover.
     std::optional<qint64> m_hiddenByFocusLossAtMs;
+    // Where the pointer was then.
+    QPoint m_focusLossPointer;
+    // When a click on the icon last opened the popover: the start of a possible double click.
+    std::optional<qint64> m_shownByClickAtMs;
 };
 
 } // namespace velmora

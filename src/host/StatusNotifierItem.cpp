@@ -79,6 +79,16 @@ void StatusNotifierItem::setTitle(const QString& title)
         return;
     m_title = title;
     emit m_adaptor->XAyatanaNewLabel(m_title, m_title);
+}
+
+void StatusNotifierItem::setRunning(const QString& description)
+{
+    if (description == m_running)
+        return;
+    const TrayLook before = look();
+    m_running = description;
+    if (look() != before)
+        emit m_adaptor->NewIcon();
     emit m_adaptor->NewToolTip();
 }
 

@@ -25,6 +25,9 @@ public:
 
     void setTitle(const QString& title) override;
     QString title() const override { return m_title; }
+    void setRunning(const QString& description) override;
+    QString running() const { return m_running; }
+    TrayLook look() const { return m_running.isEmpty() ? TrayLook::Idle : TrayLook::Running; }
     std::optional<QRect> rectangle() const override { return std::nullopt; }
 
     QString serviceName() const { return m_serviceName; }
@@ -45,6 +48,7 @@ private:
     TrayIconArtwork m_artwork;
     QString m_toolTipTitle;
     QString m_title;
+    QString m_running;
     QString m_serviceName;
     QObject m_menuObject;
     StatusNotifierItemAdaptor* m_adaptor;

@@ -27,17 +27,17 @@ QString StatusNotifierItemAdaptor::iconThemePath() const
 
 QString StatusNotifierItemAdaptor::iconName() const
 {
-    return m_item.artwork().iconName();
+    return m_item.artwork().iconName(m_item.look());
 }
 
 DBusImageList StatusNotifierItemAdaptor::iconPixmap() const
 {
-    return {m_item.artwork().pixmap()};
+    return {m_item.artwork().pixmap(m_item.look())};
 }
 
 DBusToolTip StatusNotifierItemAdaptor::toolTip() const
 {
-    return {QString(), {}, m_item.toolTipTitle(), m_item.title()};
+    return {QString(), {}, m_item.toolTipTitle(), m_item.running()};
 }
 
 QDBusObjectPath StatusNotifierItemAdaptor::menu() const

@@ -2,9 +2,16 @@
 
 namespace velmora {
 
-void TrayCommands::setTitle(const std::optional<QString>& title) const
+void TrayCommands::setTitle(const std::optional<QString>& title, const std::optional<QString>& running) const
 {
-    m_tray.tray->setTitle(title && !title->isEmpty() ? *title + QLatin1Char(' ') : QString());
+    const bool timerRuns = title && !title->isEmpty();
+    m_tray.tray->setTitle(timerRuns ? *title + QLatin1Char(' ') : QString());
+    if (!timerRuns)
+        m_tray.tray->setRunning(QString());
+    else if (running && !running->isEmpty())
+        m_tray.tray->setRunning(*running + QStringLiteral(" — ") + *title);
+    else
+        m_tray.tray->setRunning(*title);
 }
 
 void TrayCommands::setSignedIn(bool signedIn) const

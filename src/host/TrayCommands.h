@@ -13,8 +13,9 @@ class TrayCommands {
 public:
     explicit TrayCommands(const TrayState& tray) : m_tray(tray) {}
 
-    // A non-empty title is shown followed by one space; an empty or absent one removes the text.
-    void setTitle(const std::optional<QString>& title) const;
+    // A non-empty title is shown followed by one space; an empty or absent one removes the text. `running`
+    // names what the timer runs on ("Brand Refresh / Concept"), for the icon's tool-tip.
+    void setTitle(const std::optional<QString>& title, const std::optional<QString>& running = {}) const;
     void setSignedIn(bool signedIn) const;
 
 private:

@@ -8,13 +8,13 @@
 #include <QSvgRenderer>
 #include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace velmora {
 
 namespace {
-
-const QString glyphResource = QStringLiteral(":/velmora/host/icons/velmora-symbolic.svg");
 
 QString folderTemplate()
 {
@@ -24,9 +24,9 @@ QString folderTemplate()
     return base + QStringLiteral("/velmora-tray-XXXXXX");
 }
 
-void copyGlyph(const QString& folder, const QString& iconName)
+void copyGlyph(const QString& folder, const QString& iconName, TrayLook look)
 {
-    QFile glyph(glyphResource);
+    QFile glyph(trayGlyphResource(look));
     if (!glyph.open(QIODevice::ReadOnly))
         throw std::runtime_error("the tray glyph is missing from the program");
     const QByteArray svg = glyph.readAll();
@@ -42,9 +42,15 @@ void copyGlyph(const QString& folder, const QString& iconName)
 
 } // namespace
 
-DBusImage renderTrayGlyph(int size)
+QString trayGlyphResource(TrayLook look)
 {
-    QSvgRenderer renderer(glyphResource);
+    return look == TrayLook::Running ? QStringLiteral(":/velmora/host/icons/velmora-running-symbolic.svg")
+                                     : QStringLiteral(":/velmora/host/icons/velmora-symbolic.svg");
+}
+
+DBusImage renderTrayGlyph(int size, TrayLook look)
+{
+    QSvgRenderer renderer(trayGlyphResource(look));
     if (!renderer.isValid())
         throw std::runtime_error("the tray glyph cannot be drawn");
     QImage image(size, size, QImage::Format_ARGB32);
@@ -73,15 +79,24 @@ bool installedThemeHasIcon(const QString& name)
     return false;
 }
 
-TrayIconArtwork::TrayIconArtwork() : m_pixmap(renderTrayGlyph(106))
+TrayIconArtwork::TrayIconArtwork()
+    : m_pixmap(renderTrayGlyph(106)), m_runningPixmap(renderTrayGlyph(106, TrayLook::Running))
 {
-    if (installedThemeHasIcon(iconName()))
+    constexpr TrayLook looks[] = {TrayLook::Idle, TrayLook::Running};
+    if (std::all_of(std::begin(looks), std::end(looks),
+                    [this](TrayLook look) { return installedThemeHasIcon(iconName(look)); }))
         return;
     m_folder.emplace(folderTemplate());
     if (!m_folder->isValid())
         throw std::runtime_error("could not create a folder for the tray glyph: " +
                                  m_folder->errorString().toStdString());
-    copyGlyph(m_folder->path(), iconName());
+    for (const TrayLook look : looks)
+        copyGlyph(m_folder->path(), iconName(look), look);
+}
+
+QString TrayIconArtwork::iconName(TrayLook look) const
+{
+    return QString::fromLatin1(look == TrayLook::Running ? installedRunningIconName : installedIconName);
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "DesktopPanel.h"
 
+#include "tests/support/ProcessEnd.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
@@ -14,14 +16,16 @@
 namespace velmora::testing {
 namespace {
 
-// One panel along the top, full width: an expanding space, then the notification area.
+// One panel along an edge, full length: an expanding space, then the notification area. %1 is the panel's
+// place, %2 its mode (0 horizontal, 1 vertical).
 const char* const kPanelSettings = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array">
     <value type="int" value="1"/>
     <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="position" type="string" value="%1"/>
+      <property name="mode" type="uint" value="%2"/>
       <property name="length" type="uint" value="100"/>
       <property name="position-locked" type="bool" value="true"/>
       <property name="size" type="uint" value="32"/>
@@ -68,16 +72,6 @@ bool waitForService(const QString& name, const QProcess& owner, int timeoutMs)
     return true;
 }
 
-void stop(std::unique_ptr<QProcess>& process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(10'000))
-        process->kill();
-    process->waitForFinished(5'000);
-}
-
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> children;
@@ -103,10 +97,11 @@ QList<qint64> childrenOf(qint64 pid)
 DesktopPanel::~DesktopPanel()
 {
     const QList<qint64> plugins = m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
-    stop(m_panel);
+    stopProcess(m_panel.get());
     for (const qint64 plugin : plugins)
         ::kill(static_cast<pid_t>(plugin), SIGTERM);
-    stop(m_settings);
+    stopProcess(m_windowManager.get());
+    stopProcess(m_settings.get());
 }
 
 QProcessEnvironment DesktopPanel::environment() const
@@ -120,8 +115,16 @@ QString DesktopPanel::start()
 {
     const QString settingsFolder = m_configFolder + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
     QFile settings(settingsFolder + QStringLiteral("/xfce4-panel.xml"));
+    // The panel's own snap places: 6 the top left, 8 the bottom left, 5 the left edge.
+    const QString place = m_edge == Qt::BottomEdge ? QStringLiteral("p=8;x=0;y=0")
+                          : m_edge == Qt::LeftEdge ? QStringLiteral("p=5;x=0;y=0")
+                                                   : QStringLiteral("p=6;x=0;y=0");
+    const QByteArray panelSettings =
+        QString::fromLatin1(kPanelSettings)
+            .arg(place, m_edge == Qt::LeftEdge ? QStringLiteral("1") : QStringLiteral("0"))
+            .toUtf8();
     if (!QDir().mkpath(settingsFolder) || !settings.open(QIODevice::WriteOnly) ||
-        settings.write(kPanelSettings) < 0)
+        settings.write(panelSettings) < 0)
         return QStringLiteral("could not write the panel's settings");
     settings.close();
 
@@ -137,16 +140,32 @@ QString DesktopPanel::start()
     if (!waitForService(kSettingsService, *m_settings, 10'000))
         return QStringLiteral("the panel's settings service did not start");
 
+    if (m_withWindowManager) {
+        m_windowManager = std::make_unique<QProcess>();
+        m_windowManager->setProcessEnvironment(environment());
+        m_windowManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // No compositing: nothing on a virtual display needs it, and it costs the machine.
+        m_windowManager->start(QStringLiteral("xfwm4"),
+                               {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")});
+        if (!m_windowManager->waitForStarted())
+            return QStringLiteral("xfwm4 did not start (is it installed?)");
+    }
+
     m_panel = std::make_unique<QProcess>();
     m_panel->setProcessEnvironment(environment());
     m_panel->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // No window manager runs on the test's display: without this the panel waits for one first.
+    // Without a window manager on the test's display the panel would wait for one first.
     m_panel->start(QStringLiteral("xfce4-panel"), {QStringLiteral("--disable-wm-check")});
     if (!m_panel->waitForStarted())
         return QStringLiteral("xfce4-panel did not start (is it installed?)");
     if (!waitForService(kWatcherService, *m_panel, 20'000))
         return QStringLiteral("the panel's tray did not take the status notifier items");
     return {};
+}
+
+QList<qint64> DesktopPanel::pluginProcesses() const
+{
+    return m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
 }
 
 QRect DesktopPanel::notificationArea() const
@@ -168,8 +187,12 @@ QRect DesktopPanel::notificationArea() const
             geometry.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
         const QRect area(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
                          geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
-        // The plugin's window inside the panel along the top, not its helper windows elsewhere.
-        if (area.top() == 0 && area.height() >= 16 && area.height() <= kPanelSize)
+        // The plugin's window inside the panel along its edge, not its helper windows elsewhere.
+        const bool alongEdge = m_edge == Qt::TopEdge    ? area.top() == 0
+                               : m_edge == Qt::LeftEdge ? area.left() == 0
+                                                        : area.top() > 0;
+        const int across = m_edge == Qt::LeftEdge ? area.width() : area.height();
+        if (alongEdge && across >= 16 && across <= kPanelSize && area.width() > 1 && area.height() > 1)
             return area;
     }
     return {};

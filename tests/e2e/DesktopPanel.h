@@ -9,12 +9,17 @@
 
 namespace velmora::testing {
 
-// The desktop's real panel (xfce4-panel) along the top of the screen, with nothing but a notification area at
-// its right end: the tray the program shows its icon in. Its settings live in the configuration folder
-// given, served by a settings service of its own on the session bus.
+// The desktop's real panel (xfce4-panel) along one edge of the screen (the top unless told), with nothing but
+// a notification area at its far end: the tray the program shows its icon in. Its settings live in the
+// configuration folder given, served by a settings service of its own on the session bus. With
+// `windowManager`, the desktop's window manager (xfwm4) runs too, as in a real session: it gives the focus
+// to the window clicked and keeps the panel's strip out of the screen's free area.
 class DesktopPanel {
 public:
-    explicit DesktopPanel(QString configFolder) : m_configFolder(std::move(configFolder)) {}
+    explicit DesktopPanel(QString configFolder, Qt::Edge edge = Qt::TopEdge, bool windowManager = false)
+        : m_configFolder(std::move(configFolder)), m_edge(edge), m_withWindowManager(windowManager)
+    {
+    }
     ~DesktopPanel();
     DesktopPanel(const DesktopPanel&) = delete;
     DesktopPanel& operator=(const DesktopPanel&) = delete;
@@ -26,11 +31,17 @@ public:
     // process of its own whose window the panel embeds; the accessibility bus does not reach into it.
     QRect notificationArea() const;
 
+    // The processes of the panel's plugins: the notification area's draws the tray menus.
+    QList<qint64> pluginProcesses() const;
+
 private:
     QProcessEnvironment environment() const;
 
     QString m_configFolder;
+    Qt::Edge m_edge;
+    bool m_withWindowManager;
     std::unique_ptr<QProcess> m_settings;
+    std::unique_ptr<QProcess> m_windowManager;
     std::unique_ptr<QProcess> m_panel;
 };
 

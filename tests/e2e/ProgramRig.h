@@ -7,6 +7,8 @@
 #include "tests/session/Await.h"
 
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -47,6 +49,18 @@ inline QByteArray startProgram(TestPanel& panel, QProcess& program, const QStrin
     if (panel.registrations().isEmpty())
         return "no tray item registered: " + program.readAllStandardError();
     return {};
+}
+
+// The items the session's StatusNotifierWatcher holds.
+inline QStringList watcherRegistrations()
+{
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    auto get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                              QStringLiteral("org.freedesktop.DBus.Properties"),
+                                              QStringLiteral("Get"));
+    get << watcher << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5'000);
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
 }
 
 // The program's tray item as the panel sees it.

@@ -74,18 +74,6 @@ private:
         run.start(QStringLiteral("scripts/run.sh"), {});
     }
 
-    // The tray items the panel shows.
-    QStringList trayItems()
-    {
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        auto get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("Get"));
-        get << watcher << QStringLiteral("RegisteredStatusNotifierItems");
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 5'000);
-        return reply.arguments().value(0).value<QDBusVariant>().variant().toStringList();
-    }
-
     // A click on the program's icon, the only one in the panel's notification area.
     QString clickTrayIcon()
     {
@@ -182,10 +170,12 @@ private slots:
         QElapsedTimer firstRun;
         firstRun.start();
         QDeadlineTimer built(kFirstRunMs);
-        while (trayItems().isEmpty() && m_firstRun.state() != QProcess::NotRunning && !built.hasExpired())
+        while (watcherRegistrations().isEmpty() && m_firstRun.state() != QProcess::NotRunning &&
+               !built.hasExpired())
             QTest::qWait(500);
-        QVERIFY2(!trayItems().isEmpty(), qPrintable(QStringLiteral("no tray icon after scripts/run.sh:\n") +
-                                                    readFile(runLog(1)).right(4000)));
+        QVERIFY2(!watcherRegistrations().isEmpty(),
+                 qPrintable(QStringLiteral("no tray icon after scripts/run.sh:\n") +
+                            readFile(runLog(1)).right(4000)));
         // A figure, not a check: the machine's load decides it.
         qInfo("first scripts/run.sh until the icon was in the tray: %lld s", firstRun.elapsed() / 1000);
         const QString said = readFile(runLog(1));
@@ -255,7 +245,7 @@ private slots:
                                     .arg(m_firstRun.processId())),
                  qPrintable(again.right(2000)));
         QCOMPARE(m_firstRun.state(), QProcess::Running);
-        QCOMPARE(trayItems().size(), 1);
+        QCOMPARE(watcherRegistrations().size(), 1);
         QVERIFY(step(program.waitFor(QStringLiteral("Website Relaunch / Development"))));
         shoot(QStringLiteral("after-the-second-run"));
     }

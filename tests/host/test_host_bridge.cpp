@@ -86,16 +86,22 @@ private slots:
 
     void trayCommandsChangeTheTray()
     {
-        QCoro::waitFor(bridge.set_tray_title(QStringLiteral("1:15")));
+        QCoro::waitFor(
+            bridge.set_tray_title(QStringLiteral("1:15"), QStringLiteral("Brand Refresh / Concept")));
         QCOMPARE(tray.title(), QStringLiteral("1:15 "));
+        QCOMPARE(tray.running(), QStringLiteral("Brand Refresh / Concept — 1:15"));
+        // What runs may be unknown: the total alone says that a timer runs.
+        QCoro::waitFor(bridge.set_tray_title(QStringLiteral("1:15"), std::nullopt));
+        QCOMPARE(tray.running(), QStringLiteral("1:15"));
         QCoro::waitFor(bridge.set_tray_signed_in(true));
         QVERIFY(menu.isEnabled(QStringLiteral("sign-out")));
         // Signing out in the menu leaves the title alone; only the title command clears it.
         QCoro::waitFor(bridge.set_tray_signed_in(false));
         QVERIFY(!menu.isEnabled(QStringLiteral("sign-out")));
         QCOMPARE(tray.title(), QStringLiteral("1:15 "));
-        QCoro::waitFor(bridge.set_tray_title(std::nullopt));
+        QCoro::waitFor(bridge.set_tray_title(std::nullopt, QStringLiteral("Brand Refresh / Concept")));
         QCOMPARE(tray.title(), QString());
+        QCOMPARE(tray.running(), QString());
     }
 
     void opensOnlyAllowedAddresses()

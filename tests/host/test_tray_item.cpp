@@ -10,6 +10,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/StandardErrorCapture.h"
 
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDir>
@@ -171,33 +172,45 @@ private slots:
     void namesTheIconOfTheInstalledTheme_data()
     {
         QTest::addColumn<QString>("installedAt");
+        QTest::addColumn<QStringList>("installed");
         QTest::addColumn<bool>("themeHasIt");
-        QTest::newRow("symbolic folder") << "icons/hicolor/symbolic/apps" << true;
-        QTest::newRow("scalable folder") << "icons/hicolor/scalable/apps" << true;
-        QTest::newRow("another theme only") << "icons/Other/symbolic/apps" << false;
+        const QStringList both{QStringLiteral("com.corvanta.velmora-symbolic"),
+                               QStringLiteral("com.corvanta.velmora-running-symbolic")};
+        QTest::newRow("symbolic folder") << "icons/hicolor/symbolic/apps" << both << true;
+        QTest::newRow("scalable folder") << "icons/hicolor/scalable/apps" << both << true;
+        QTest::newRow("another theme only") << "icons/Other/symbolic/apps" << both << false;
+        // An older package without the running look: both glyphs come from the program.
+        QTest::newRow("idle look only") << "icons/hicolor/symbolic/apps" << both.mid(0, 1) << false;
     }
 
     void namesTheIconOfTheInstalledTheme()
     {
         QFETCH(QString, installedAt);
+        QFETCH(QStringList, installed);
         QFETCH(bool, themeHasIt);
         QTemporaryDir dataDir;
         QVERIFY(QDir(dataDir.path()).mkpath(installedAt));
-        QFile icon(dataDir.filePath(installedAt + QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
-        QVERIFY(icon.open(QIODevice::WriteOnly));
-        icon.write("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
-        icon.close();
+        for (const QString& name : installed) {
+            QFile icon(dataDir.filePath(installedAt + QLatin1Char('/') + name + QStringLiteral(".svg")));
+            QVERIFY(icon.open(QIODevice::WriteOnly));
+            icon.write("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+        }
         // Found through the desktop's list of data folders, wherever it stands in the list.
         qputenv("XDG_DATA_DIRS", (noIconTheme.path() + QLatin1Char(':') + dataDir.path()).toUtf8());
 
         const TrayIconArtwork artwork;
         qputenv("XDG_DATA_DIRS", noIconTheme.path().toUtf8());
         QCOMPARE(artwork.iconName(), QStringLiteral("com.corvanta.velmora-symbolic"));
+        QCOMPARE(artwork.iconName(TrayLook::Running),
+                 QStringLiteral("com.corvanta.velmora-running-symbolic"));
         QCOMPARE(artwork.themePath().isEmpty(), themeHasIt);
         QCOMPARE(artwork.pixmap().width, 106);
-        if (!themeHasIt)
+        if (!themeHasIt) {
             QVERIFY(QFileInfo::exists(artwork.themePath() +
                                       QStringLiteral("/com.corvanta.velmora-symbolic.svg")));
+            QVERIFY(QFileInfo::exists(artwork.themePath() +
+                                      QStringLiteral("/com.corvanta.velmora-running-symbolic.svg")));
+        }
     }
 
     void publishesTheGlyph()
@@ -307,16 +320,52 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         QCOMPARE(host->popover.window().position(), QPoint(300 - 190, available.top() + 4));
 
+        host->clock.advance(1000);
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(!host->popover.isVisible());
+        host->clock.advance(1000);
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(host->popover.isVisible());
     }
 
-    void losingFocusHidesThePopover()
+    void aDoubleClickLeavesThePopoverOpen_data()
     {
+        QTest::addColumn<bool>("panelTakesFocus");
+        QTest::newRow("panel leaves the focus") << false;
+        // The second press hides the popover through focus loss before its click arrives.
+        QTest::newRow("panel takes the focus") << true;
+    }
+
+    void aDoubleClickLeavesThePopoverOpen()
+    {
+        QFETCH(bool, panelTakesFocus);
+        QWindow panelWindow;
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(host->popover.window().isActive());
+        host->clock.advance(150);
+        if (panelTakesFocus) {
+            panelWindow.show();
+            panelWindow.requestActivate();
+            QTRY_VERIFY(!host->popover.isVisible());
+        }
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.window().isActive());
+        QTest::qWait(50);
+        QVERIFY(host->popover.isVisible());
+
+        // A later click closes it as ever.
+        host->clock.advance(1000);
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(!host->popover.isVisible());
+    }
+
+    void losingFocusHidesThePopover()
+    {
+        // The pointer on the icon, as when a panel that takes the focus is clicked.
+        QCursor::setPos(300, 10);
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.window().isActive());
+        host->clock.advance(1000);
 
         QWindow elsewhere;
         elsewhere.show();
@@ -328,6 +377,23 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!host->popover.isVisible());
         host->clock.advance(1000);
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.isVisible());
+    }
+
+    void aQuickClickOnTheIconAfterAClickElsewhereOpensThePopover()
+    {
+        callItem(QStringLiteral("Activate"), {300, 10});
+        QTRY_VERIFY(host->popover.window().isActive());
+        host->clock.advance(1000);
+
+        // The focus goes to another application clicked far from the icon.
+        QCursor::setPos(800, 500);
+        QWindow elsewhere;
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!host->popover.isVisible());
+        host->clock.advance(100);
         callItem(QStringLiteral("Activate"), {300, 10});
         QTRY_VERIFY(host->popover.isVisible());
     }
@@ -403,7 +469,43 @@ private slots:
         QTRY_COMPARE(labels.messages.size(), 2);
         QCOMPARE(labels.messages.at(1).arguments().value(0).toString(), label);
         QCOMPARE(itemProperty("XAyatanaLabel").toString(), label);
-        QCOMPARE(fromDBus<DBusToolTip>(itemProperty("ToolTip")).body, label);
+        QCOMPARE(fromDBus<DBusToolTip>(itemProperty("ToolTip")).body, label.trimmed());
+    }
+
+    void aRunningTimerShowsInTheIconAndTheToolTip()
+    {
+        SignalRecorder icons;
+        connectRecorder(icons, itemPath, itemInterface, QStringLiteral("NewIcon"));
+        SignalRecorder toolTips;
+        connectRecorder(toolTips, itemPath, itemInterface, QStringLiteral("NewToolTip"));
+        const QString themePath = itemProperty("IconThemePath").toString();
+        auto dotPixel = [&] {
+            // The dot's centre in the upper right; the anchor leaves it empty.
+            const auto images = fromDBus<DBusImageList>(itemProperty("IconPixmap"));
+            return images.size() == 1 ? images.first().pixels.mid((18 * 106 + 88) * 4, 4) : QByteArray();
+        };
+        QCOMPARE(dotPixel(), QByteArray(4, '\0'));
+
+        host->commands.setTitle(QStringLiteral("1:45"), QStringLiteral("Brand Refresh / Concept"));
+        QTRY_COMPARE(icons.messages.size(), 1);
+        QCOMPARE(itemProperty("IconName").toString(),
+                 QStringLiteral("com.corvanta.velmora-running-symbolic"));
+        QVERIFY(QFileInfo::exists(themePath + QStringLiteral("/com.corvanta.velmora-running-symbolic.svg")));
+        QCOMPARE(dotPixel(), QByteArray::fromHex("ff000000"));
+        QCOMPARE(fromDBus<DBusToolTip>(itemProperty("ToolTip")).body,
+                 QStringLiteral("Brand Refresh / Concept — 1:45"));
+        QCOMPARE(itemProperty("XAyatanaLabel").toString(), QStringLiteral("1:45 "));
+        // The icon's look is what changed; a new minute changes only the tool-tip.
+        host->commands.setTitle(QStringLiteral("1:46"), QStringLiteral("Brand Refresh / Concept"));
+        QTRY_COMPARE(toolTips.messages.size(), 2);
+        QCOMPARE(icons.messages.size(), 1);
+
+        host->commands.setTitle(std::nullopt);
+        QTRY_COMPARE(icons.messages.size(), 2);
+        QCOMPARE(itemProperty("IconName").toString(), QStringLiteral("com.corvanta.velmora-symbolic"));
+        QCOMPARE(dotPixel(), QByteArray(4, '\0'));
+        QCOMPARE(fromDBus<DBusToolTip>(itemProperty("ToolTip")).body, QString());
+        QCOMPARE(itemProperty("Status"), QVariant(QStringLiteral("Active")));
     }
 
     void registersAgainWhenTheWatcherReturns()

@@ -73,6 +73,7 @@ for path in /usr/bin/velmora \
             /usr/share/metainfo/com.corvanta.velmora.metainfo.xml \
             /usr/share/icons/hicolor/scalable/apps/com.corvanta.velmora.svg \
             /usr/share/icons/hicolor/symbolic/apps/com.corvanta.velmora-symbolic.svg \
+            /usr/share/icons/hicolor/symbolic/apps/com.corvanta.velmora-running-symbolic.svg \
             /usr/share/icons/hicolor/48x48/apps/com.corvanta.velmora.png; do
   [ -f "$path" ] || fail "$path is not installed"
 done

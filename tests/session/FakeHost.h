@@ -50,7 +50,7 @@ public:
         resumeWaitingForBrowser();
     }
 
-    QCoro::Task<void> set_tray_title(std::optional<QString>) override { co_return; }
+    QCoro::Task<void> set_tray_title(std::optional<QString>, std::optional<QString>) override { co_return; }
     QCoro::Task<void> set_tray_signed_in(bool) override { co_return; }
 
     QCoro::Task<std::optional<QString>> keychain_get(QString key) override

@@ -38,7 +38,7 @@ class StandinHost : public QObject, public HostCommands {
 public:
     explicit StandinHost(QString email) : m_email(std::move(email)) {}
 
-    QCoro::Task<void> set_tray_title(std::optional<QString>) override { co_return; }
+    QCoro::Task<void> set_tray_title(std::optional<QString>, std::optional<QString>) override { co_return; }
     QCoro::Task<void> set_tray_signed_in(bool) override { co_return; }
     QCoro::Task<std::optional<QString>> keychain_get(QString key) override
     {

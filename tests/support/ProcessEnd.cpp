@@ -13,4 +13,14 @@ bool waitForEnd(QProcess& process, int timeoutMs)
     return process.state() == QProcess::NotRunning;
 }
 
+void stopProcess(QProcess* process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(10'000))
+        process->kill();
+    process->waitForFinished(5'000);
+}
+
 } // namespace velmora::testing

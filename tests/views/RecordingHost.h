@@ -15,15 +15,17 @@ class RecordingHost final : public HostCommands {
 public:
     struct Call {
         QString command;
-        QVariant argument; // title (null for none) or signedIn
+        QVariant argument;  // title (null for none) or signedIn
+        QVariant running{}; // what the timer runs on, with a title (null for none)
         bool operator==(const Call&) const = default;
     };
     QList<Call> calls;
     bool refuseTrayCommands = false;
 
-    QCoro::Task<void> set_tray_title(std::optional<QString> title) override
+    QCoro::Task<void> set_tray_title(std::optional<QString> title, std::optional<QString> running) override
     {
-        calls.append({QStringLiteral("set_tray_title"), title ? QVariant(*title) : QVariant()});
+        calls.append({QStringLiteral("set_tray_title"), title ? QVariant(*title) : QVariant(),
+                      running ? QVariant(*running) : QVariant()});
         if (refuseTrayCommands)
             throw HostCommandError(QStringLiteral("the tray is not available"));
         co_return;

@@ -131,6 +131,27 @@ private slots:
         QCOMPARE(f.titles(), (QList<RecordingHost::Call>{title("0.00"), title("0.02")}));
     }
 
+    void namesWhatRunsAndResendsWhenAnotherEntryRunsAtTheSameTotal()
+    {
+        Fixture f;
+        TrayTitleSync sync(f.entries, f.settings, f.host);
+        auto named = [](const QString& id, const QString& project, const QString& task) {
+            TimeEntry e = entry(id, 1.75, isoAt(kNow));
+            e.project.name = project;
+            e.task.name = task;
+            return e;
+        };
+        f.load({named("a", QStringLiteral("Brand Refresh"), QStringLiteral("Concept"))});
+        f.load({entry("a", 1.75), named("b", QStringLiteral("Website"), QStringLiteral("Design"))});
+        // A running entry whose names have not arrived still gets its total.
+        f.load({entry("b", 1.75, isoAt(kNow))});
+        const QString total = QStringLiteral("1.75");
+        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{
+                                 {"set_tray_title", total, QStringLiteral("Brand Refresh / Concept")},
+                                 {"set_tray_title", total, QStringLiteral("Website / Design")},
+                                 {"set_tray_title", total, QVariant()}}));
+    }
+
     void goingAwaySendsNothing()
     {
         Fixture f;

@@ -36,7 +36,7 @@ QCoro::Task<void> TraySessionSync::reportToHost(bool signedIn)
     if (signedIn)
         co_return;
     try {
-        auto request = host.set_tray_title(std::nullopt);
+        auto request = host.set_tray_title(std::nullopt, std::nullopt);
         co_await request;
     } catch (const HostCommandError&) {
     }

@@ -17,19 +17,24 @@ TrayTitleSync::TrayTitleSync(TimeEntriesStore& entries, SettingsStore& settings,
 
 TrayTitleSync::~TrayTitleSync() = default;
 
-std::optional<QString> TrayTitleSync::titleFor(const TimeEntriesState& state, const QString& timeFormat)
+TrayTitleSync::TrayTitle TrayTitleSync::titleFor(const TimeEntriesState& state, const QString& timeFormat)
 {
     for (const TimeEntry& entry : state.entries) {
-        if (entry.timerStartedAt)
-            return formatElapsed(entry.hours, entry.timerStartedAt, state.now, timeFormat);
+        if (!entry.timerStartedAt)
+            continue;
+        TrayTitle title{formatElapsed(entry.hours, entry.timerStartedAt, state.now, timeFormat),
+                        std::nullopt};
+        if (!entry.project.name.isEmpty() && !entry.task.name.isEmpty())
+            title.running = entry.project.name + QStringLiteral(" / ") + entry.task.name;
+        return title;
     }
-    return std::nullopt;
+    return {};
 }
 
 void TrayTitleSync::startAfresh()
 {
     m_entriesSubscription.reset();
-    m_lastTitle.reset();
+    m_lastTitle = {};
     m_entriesSubscription =
         m_entries.subscribe([this](const TimeEntriesState&, const TimeEntriesState&) { update(); });
     update();
@@ -37,18 +42,18 @@ void TrayTitleSync::startAfresh()
 
 void TrayTitleSync::update()
 {
-    const std::optional<QString> title = titleFor(m_entries.state(), m_settings.state().timeFormat);
+    const TrayTitle title = titleFor(m_entries.state(), m_settings.state().timeFormat);
     if (title == m_lastTitle)
         return;
     m_lastTitle = title;
     send(title);
 }
 
-QCoro::Task<void> TrayTitleSync::send(std::optional<QString> title)
+QCoro::Task<void> TrayTitleSync::send(TrayTitle title)
 {
     try {
         // Made before it is awaited: GCC 12 mishandles temporaries inside co_await.
-        auto request = m_host.set_tray_title(std::move(title));
+        auto request = m_host.set_tray_title(std::move(title.title), std::move(title.running));
         co_await request;
     } catch (const HostCommandError&) {
         // The tray is a mirror of the UI: a refused title changes nothing and the next change is sent anyway.

@@ -22,20 +22,27 @@ public:
     TrayTitleSync(const TrayTitleSync&) = delete;
     TrayTitleSync& operator=(const TrayTitleSync&) = delete;
 
+    // What the tray shows: the running total, and what the timer runs on for the icon's tool-tip.
+    struct TrayTitle {
+        std::optional<QString> title;
+        std::optional<QString> running; // "Brand Refresh / Concept"
+        bool operator==(const TrayTitle&) const = default;
+    };
+
     // The title the store's state calls for now: nothing without a running entry.
-    static std::optional<QString> titleFor(const TimeEntriesState& entries, const QString& timeFormat);
+    static TrayTitle titleFor(const TimeEntriesState& entries, const QString& timeFormat);
 
 private:
     void startAfresh();
     void update();
-    QCoro::Task<void> send(std::optional<QString> title);
+    QCoro::Task<void> send(TrayTitle title);
 
     TimeEntriesStore& m_entries;
     SettingsStore& m_settings;
     HostCommands& m_host;
     Subscription m_entriesSubscription;
     Subscription m_settingsSubscription;
-    std::optional<QString> m_lastTitle;
+    TrayTitle m_lastTitle;
 };
 
 } // namespace velmora
