@@ -77,7 +77,8 @@ public:
     QProcess& program() { return m_program; }
 
     void shoot(const QString& step);
-    QString describe() { return m_screen.describe(); }
+    // The showing accessibility tree, for failure messages (JOURNEY_STEP).
+    QString describeScreen() { return m_screen.describe(); }
 
 private:
     QString m_name;
@@ -103,14 +104,5 @@ QList<MenuLine> menuLines(const QImage& before, const QImage& after, const QRect
 // Where the popover should be for a panel along `edge` whose free area is `available`: against that edge,
 // over the icon, inside the screen. Empty when it is, else what is off.
 QString checkPlacement(const QRect& popover, const QRect& available, const QPoint& icon, Qt::Edge edge);
-
-#define DESKTOP_STEP(journey, step)                                                                          \
-    do {                                                                                                     \
-        const QString failure_ = (step);                                                                     \
-        if (!failure_.isEmpty()) {                                                                           \
-            (journey).shoot(QStringLiteral("failed"));                                                       \
-            QFAIL(qPrintable(failure_ + QStringLiteral("\nOn the screen:\n") + (journey).describe()));       \
-        }                                                                                                    \
-    } while (false)
 
 } // namespace velmora::testing

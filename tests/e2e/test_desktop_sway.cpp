@@ -3,6 +3,7 @@
 // pointer, the popover read through the accessibility bus and found in sway's window tree, the bar's menu by
 // sight. Screenshots (grim) of every step stay in build/tests/e2e/screens/sway/.
 #include "DesktopJourney.h"
+#include "Journey.h"
 #include "SwayDesktop.h"
 
 #include <QGuiApplication>
@@ -40,17 +41,17 @@ private slots:
         QVERIFY2(started.isEmpty(), qPrintable(started));
         DesktopJourney journey(QStringLiteral("sway"), *m_environment, m_atSpi, desktop,
                                QStringLiteral(VELMORA_SCREENS_FOLDER));
-        DESKTOP_STEP(journey, journey.start(desktop.clientEnvironment()));
+        JOURNEY_STEP(journey, journey.start(desktop.clientEnvironment()));
 
         // waybar draws the icon with its running dot; the tool-tip says what runs.
         QPoint icon;
-        DESKTOP_STEP(journey, journey.waitForIcon(desktop.bar(), icon));
-        DESKTOP_STEP(journey, journey.seeTheRunningTimer(icon));
+        JOURNEY_STEP(journey, journey.waitForIcon(desktop.bar(), icon));
+        JOURNEY_STEP(journey, journey.seeTheRunningTimer(icon));
 
         // A left click opens the popover inside the screen, below the bar. sway places the windows of its
         // clients itself (it centres floating ones), so the popover cannot go next to the icon here.
-        DESKTOP_STEP(journey, desktop.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopover());
+        JOURNEY_STEP(journey, desktop.click(icon));
+        JOURNEY_STEP(journey, journey.waitForPopover());
         std::optional<QRect> frame;
         QTRY_VERIFY_WITH_TIMEOUT((frame = desktop.popoverFrame()).has_value(), 10'000);
         QTest::qWait(500);
@@ -63,12 +64,12 @@ private slots:
         QVERIFY2(frame && belowTheBar.contains(*frame), "the popover is not inside the screen below the bar");
 
         // A click on the desktop elsewhere hides it.
-        DESKTOP_STEP(journey, desktop.click(QPoint(200, 500)));
-        DESKTOP_STEP(journey, journey.waitForPopoverGone());
+        JOURNEY_STEP(journey, desktop.click(QPoint(200, 500)));
+        JOURNEY_STEP(journey, journey.waitForPopoverGone());
         journey.shoot(QStringLiteral("hidden-by-a-click-elsewhere"));
 
-        DESKTOP_STEP(journey, journey.closeWithTheIconAndDoubleClickOpen(icon));
-        DESKTOP_STEP(journey, journey.signOutAndQuitThroughTheMenu(icon));
+        JOURNEY_STEP(journey, journey.closeWithTheIconAndDoubleClickOpen(icon));
+        JOURNEY_STEP(journey, journey.signOutAndQuitThroughTheMenu(icon));
     }
 };
 

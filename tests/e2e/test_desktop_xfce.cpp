@@ -4,6 +4,7 @@
 // panel's menu too. Screenshots of every step stay in build/tests/e2e/screens/xfce-<edge>/.
 #include "DesktopJourney.h"
 #include "DesktopPanel.h"
+#include "Journey.h"
 #include "X11Hands.h"
 #include "XvfbDisplay.h"
 
@@ -71,22 +72,22 @@ private slots:
                                *m_environment, m_atSpi, m_hands, QStringLiteral(VELMORA_SCREENS_FOLDER));
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        DESKTOP_STEP(journey, journey.start(environment));
+        JOURNEY_STEP(journey, journey.start(environment));
 
         // The panel draws the icon with its running dot; the tool-tip says what runs.
         QRect area;
         QTRY_VERIFY_WITH_TIMEOUT(!(area = panel.notificationArea()).isEmpty(), 20'000);
         QPoint icon;
-        DESKTOP_STEP(journey, journey.waitForIcon(area, icon));
-        DESKTOP_STEP(journey, journey.seeTheRunningTimer(icon));
+        JOURNEY_STEP(journey, journey.waitForIcon(area, icon));
+        JOURNEY_STEP(journey, journey.seeTheRunningTimer(icon));
 
         // A left click opens the popover against the panel, over the icon, inside the screen.
-        DESKTOP_STEP(journey, m_hands.click(icon));
-        DESKTOP_STEP(journey, journey.waitForPopover());
+        JOURNEY_STEP(journey, m_hands.click(icon));
+        JOURNEY_STEP(journey, journey.waitForPopover());
         std::optional<QRect> frame;
         QTRY_VERIFY_WITH_TIMEOUT((frame = m_hands.popoverFrame()).has_value(), 10'000);
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        DESKTOP_STEP(journey, checkPlacement(*frame, available, icon, edge));
+        JOURNEY_STEP(journey, checkPlacement(*frame, available, icon, edge));
         journey.shoot(QStringLiteral("popover-open"));
 
         // A click on another application hides it.
@@ -98,13 +99,13 @@ private slots:
         other.setGeometry(QRect(otherCentre - QPoint(150, 100), QSize(300, 200)));
         other.show();
         QVERIFY(QTest::qWaitForWindowExposed(&other));
-        DESKTOP_STEP(journey, m_hands.click(otherCentre));
-        DESKTOP_STEP(journey, journey.waitForPopoverGone());
+        JOURNEY_STEP(journey, m_hands.click(otherCentre));
+        JOURNEY_STEP(journey, journey.waitForPopoverGone());
         journey.shoot(QStringLiteral("hidden-by-a-click-elsewhere"));
         other.hide();
 
-        DESKTOP_STEP(journey, journey.closeWithTheIconAndDoubleClickOpen(icon));
-        DESKTOP_STEP(journey, journey.signOutAndQuitThroughTheMenu(icon));
+        JOURNEY_STEP(journey, journey.closeWithTheIconAndDoubleClickOpen(icon));
+        JOURNEY_STEP(journey, journey.signOutAndQuitThroughTheMenu(icon));
     }
 };
 
