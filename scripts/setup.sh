@@ -17,6 +17,8 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-shapes qml6-module-qtquick-templates
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtqml qt6-qpa-plugins
+  # a Wayland session without XWayland
+  qt6-wayland
   # services the program and the tests talk to
   dbus dbus-bin gnome-keyring libsecret-tools xvfb xauth postgresql-15 openssl curl
   # the browser opener the sign-in goes through
@@ -30,7 +32,7 @@ if [ "${1:-}" = --tests ]; then
   # the quick-start journey: the desktop's panel as the tray (with its settings service) and a browser
   packages+=(xfce4-panel xfconf chromium qt6-websockets-dev)
   # the desktop journeys: XFCE's window manager; sway with waybar's tray, its screenshots and XWayland
-  packages+=(xfwm4 sway waybar grim xwayland x11-xserver-utils qt6-wayland)
+  packages+=(xfwm4 sway waybar grim xwayland x11-xserver-utils)
 fi
 
 missing=()
