@@ -12,7 +12,7 @@ LaterStartRequests::LaterStartRequests(ApplicationInstance& instance, PopoverWin
             [this] { m_popover.showAtPointer(*m_tray.tray); });
     connect(&instance, &ApplicationInstance::actionRequested, this, [this](const QString& action) {
         if (action == QStringLiteral("toggle"))
-            m_popover.toggle(*m_tray.tray, QPoint());
+            m_popover.toggleOnRequest(*m_tray.tray);
         else if (action == QStringLiteral("quit"))
             QCoreApplication::quit();
     });

@@ -142,6 +142,14 @@ void PopoverWindow::toggle(const TrayIcon& tray, QPoint clickPoint)
     m_shownByClickAtMs = secondOfDoubleClick ? std::nullopt : std::optional<qint64>(now);
 }
 
+void PopoverWindow::toggleOnRequest(const TrayIcon& tray)
+{
+    m_shownByClickAtMs.reset();
+    toggle(tray, QPoint());
+    // Nor is a click on the icon right after it the second of a double click.
+    m_shownByClickAtMs.reset();
+}
+
 void PopoverWindow::showAtPointer(const TrayIcon& tray)
 {
     m_lastClickPoint = QCursor::pos();

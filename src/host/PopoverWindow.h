@@ -40,6 +40,8 @@ public:
 
     // A left click on the icon: hides a visible popover, else shows it under the icon.
     void toggle(const TrayIcon& tray, QPoint clickPoint);
+    // From a later start's --toggle (a shortcut, a launcher): no panel's double click, so each one toggles.
+    void toggleOnRequest(const TrayIcon& tray);
     // Shows the popover as a click on the icon at the pointer would.
     void showAtPointer(const TrayIcon& tray);
     // Places the popover under the icon, shows it and gives it focus.
