@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace velmora::testing {
 namespace {
@@ -147,6 +148,10 @@ void QuickScene::settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Positioners lay out at the next frame's polish, which a busy machine may not have reached yet: a click
+    // aimed by a stale geometry lands on the row that takes that place once the frame comes.
+    if (QQuickTest::qIsPolishScheduled(&m_window))
+        QVERIFY(QQuickTest::qWaitForPolish(&m_window));
 }
 
 QImage QuickScene::grab()
