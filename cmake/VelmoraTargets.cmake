@@ -2,6 +2,7 @@
 
 function(velmora_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-error=deprecated-declarations)
+    set_target_properties(${target} PROPERTIES VELMORA_OWN_CODE ON)
 endfunction()
 
 # Environment for every test of a sanitizer build (tests registered with add_test add it themselves):

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  cmake ninja-build g++ pkg-config clang-format git
+  cmake ninja-build g++ lld pkg-config clang-format git
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-svg-dev libqt6svg6 qcoro-qt6-dev qtkeychain-qt6-dev nlohmann-json3-dev
