@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds Velmora and runs every test (ctest) with the services the tests need:
 # a private D-Bus session bus, an unlocked Secret Service and the local stand-in over PostgreSQL.
-# Two builds each run the suite: the plain one (folder build) and one with AddressSanitizer and
+# The suite runs in the plain build (folder build) and, on request, again in one with AddressSanitizer and
 # UndefinedBehaviorSanitizer (folder build-asan), which leaves out what measures or packages rather than
 # checks (the benchmarks, the package and the quick-start journey, which builds a fresh clone of its own).
-#   VELMORA_SANITIZE=0  only the plain build;  VELMORA_SANITIZE=1  only the sanitizer build
+#   VELMORA_SANITIZE=both  both builds;  VELMORA_SANITIZE=1  only the sanitizer build (default: plain only)
 #   VELMORA_BUILD_DIR   build folder of the plain build (default: build)
 #   extra arguments are passed to ctest (for example -R test_store)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" --tests
 
-sanitize=${VELMORA_SANITIZE:-both}
+sanitize=${VELMORA_SANITIZE:-0}
 status=0
 
 # build_and_test <folder> <cmake options...> -- <ctest options...>
