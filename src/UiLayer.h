@@ -1,11 +1,11 @@
 #pragma once
 
 #include "src/NetworkReturnWatch.h"
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 #include "ui/away/AwayFeature.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 #include "ui/core/MidnightWatch.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"

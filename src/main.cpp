@@ -17,7 +17,7 @@
 #include "src/host/TrayMenuActions.h"
 #include "src/host/TrayState.h"
 #include "src/keychain/KeychainCommands.h"
-#include "ui/core/QtClock.h"
+#include "ui/foundation/QtClock.h"
 #include "ui/views/ViewsSetup.h"
 
 #include <QApplication>

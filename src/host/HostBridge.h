@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostCommands.h"
+#include "src/host_command/HostCommands.h"
 #include "HostEvents.h"
 #include "SignInAddressAllowList.h"
 #include "TrayCommands.h"

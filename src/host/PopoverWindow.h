@@ -2,7 +2,7 @@
 
 #include "EscapeHidesWindow.h"
 #include "TrayIcon.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QQuickView>
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "src/host/PopoverWindow.h"
 #include "src/host/StatusNotifierItem.h"
 #include "tests/support/ProcFigures.h"
-#include "ui/core/QtClock.h"
+#include "ui/foundation/QtClock.h"
 
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
