@@ -3,8 +3,8 @@
 
 #include "TestPanel.h"
 
-#include "src/host/PopoverWindow.h"
-#include "src/host/StatusNotifierItem.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/tray/StatusNotifierItem.h"
 #include "tests/support/ProcFigures.h"
 #include "ui/foundation/QtClock.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "EscapeHidesWindow.h"
-#include "TrayIcon.h"
+#include "src/tray/TrayIcon.h"
 #include "ui/foundation/Clock.h"
 
 #include <QQuickView>
