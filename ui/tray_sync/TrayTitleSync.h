@@ -2,8 +2,8 @@
 
 #include "src/host_command/HostCommands.h"
 #include "ui/core/SettingsStore.h"
-#include "ui/foundation/Subscription.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QCoro/QCoroTask>
 
