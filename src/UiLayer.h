@@ -1,11 +1,10 @@
 #pragma once
 
 #include "src/NetworkReturnWatch.h"
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 #include "ui/away/AwayFeature.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
-#include "ui/core/Clock.h"
 #include "ui/core/MidnightWatch.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
@@ -13,6 +12,7 @@
 #include "ui/core/SettingsStore.h"
 #include "ui/core/TimeEntriesFacade.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/foundation/Clock.h"
 #include "ui/session/AuthApi.h"
 #include "ui/session/AuthStateFacade.h"
 #include "ui/session/AuthStateStore.h"
@@ -20,10 +20,10 @@
 #include "ui/session/SessionManager.h"
 #include "ui/session/SessionUserSource.h"
 #include "ui/style/DesktopPreferences.h"
+#include "ui/tray_sync/TraySessionSync.h"
+#include "ui/tray_sync/TrayTitleSync.h"
 #include "ui/views/DayViewModel.h"
 #include "ui/views/PollController.h"
-#include "ui/views/TraySessionSync.h"
-#include "ui/views/TrayTitleSync.h"
 
 #include <QNetworkAccessManager>
 #include <QVariantMap>

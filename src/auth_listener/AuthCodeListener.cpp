@@ -1,7 +1,7 @@
 #include "AuthCodeListener.h"
 
 #include "LoopbackListener.h"
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 
 #include <QCoreApplication>
 #include <QThread>

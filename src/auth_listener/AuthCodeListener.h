@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/host/SignInRedirect.h"
+#include "src/host_command/SignInRedirect.h"
 
 #include <QString>
 #include <QThreadPool>

@@ -1,6 +1,6 @@
 #include "StartHandOver.h"
 
-#include "Diagnostics.h"
+#include "src/diagnostics/Diagnostics.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 #include "TrayIconFactory.h"
 
-#include "Diagnostics.h"
-#include "StatusNotifierItem.h"
-#include "SystemTrayFallback.h"
-#include "TaskbarWindowTray.h"
+#include "src/diagnostics/Diagnostics.h"
+#include "src/popover/TaskbarWindowTray.h"
+#include "src/tray/StatusNotifierItem.h"
+#include "src/tray/SystemTrayFallback.h"
 
 #include <QDBusConnectionInterface>
 #include <QSystemTrayIcon>

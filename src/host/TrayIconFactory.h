@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PopoverWindow.h"
-#include "TrayIcon.h"
-#include "TrayMenu.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/tray/TrayIcon.h"
+#include "src/tray/TrayMenu.h"
 
 #include <QDBusConnection>
 

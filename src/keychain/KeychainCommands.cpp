@@ -2,7 +2,7 @@
 
 #include "KeychainJob.h"
 #include "KeyringLock.h"
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "KeychainJob.h"
 
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -1,4 +1,4 @@
-#include "ui/backend/Records.h"
+#include "ui/core/Records.h"
 #include "ui/core/CssColor.h"
 #include "ui/core/ProjectColor.h"
 

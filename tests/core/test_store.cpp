@@ -1,4 +1,4 @@
-#include "ui/core/Store.h"
+#include "ui/foundation/Store.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "src/host/DBusTrayTypes.h"
 #include "src/keychain/KeychainCommands.h"
+#include "src/tray/DBusTrayTypes.h"
 #include "tests/devstack/gateway_test_support.h"
 #include "tests/host/TestPanel.h"
 #include "tests/session/Await.h"

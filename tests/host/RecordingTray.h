@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/host/TrayIcon.h"
+#include "src/tray/TrayIcon.h"
 
 namespace velmora::testing {
 

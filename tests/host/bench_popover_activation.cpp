@@ -3,10 +3,10 @@
 
 #include "TestPanel.h"
 
-#include "src/host/PopoverWindow.h"
-#include "src/host/StatusNotifierItem.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/tray/StatusNotifierItem.h"
 #include "tests/support/ProcFigures.h"
-#include "ui/core/QtClock.h"
+#include "ui/foundation/QtClock.h"
 
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "src/host/Diagnostics.h"
+#include "src/diagnostics/Diagnostics.h"
 #include "tests/support/StandardErrorCapture.h"
 
 #include <QLoggingCategory>

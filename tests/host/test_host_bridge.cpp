@@ -1,9 +1,9 @@
 #include "RecordingTray.h"
 
 #include "src/auth_listener/AuthCodeListener.h"
-#include "src/host/HostBridge.h"
-#include "src/host/PopoverWindow.h"
+#include "src/bridge/HostBridge.h"
 #include "src/keychain/KeychainCommands.h"
+#include "src/popover/PopoverWindow.h"
 #include "tests/support/ManualClock.h"
 
 #include <QDeadlineTimer>

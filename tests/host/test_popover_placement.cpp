@@ -1,4 +1,4 @@
-#include "src/host/PopoverPlacement.h"
+#include "src/popover/PopoverPlacement.h"
 
 #include <QTest>
 

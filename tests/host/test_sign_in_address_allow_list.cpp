@@ -1,4 +1,4 @@
-#include "src/host/SignInAddressAllowList.h"
+#include "src/bridge/SignInAddressAllowList.h"
 
 #include <QTest>
 

@@ -5,9 +5,9 @@
 
 #include "src/host/ApplicationInstance.h"
 #include "src/host/LaterStartRequests.h"
-#include "src/host/PopoverWindow.h"
-#include "src/host/TrayMenu.h"
-#include "src/host/TrayState.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/tray/TrayMenu.h"
+#include "src/tray/TrayState.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ProcessEnd.h"
 

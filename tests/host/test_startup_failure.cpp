@@ -1,4 +1,4 @@
-#include "src/host/PopoverWindow.h"
+#include "src/popover/PopoverWindow.h"
 #include "tests/support/ManualClock.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // Without any tray the popover is a small ordinary window in the taskbar whose title carries the running
 // total; closing only hides it, showing restores it, and Ctrl+Q quits.
-#include "src/host/PopoverWindow.h"
-#include "src/host/TaskbarWindowTray.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/popover/TaskbarWindowTray.h"
 #include "tests/support/ManualClock.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // The program as the Debian package installed it: its icons resolve through the desktop's icon theme, and
 // the installed program, started from its desktop entry's command, puts its item in the panel under the
 // theme's icon name.
-#include "src/host/DBusTrayTypes.h"
+#include "src/tray/DBusTrayTypes.h"
 #include "tests/host/TestPanel.h"
 
 #include <QDBusVariant>

@@ -1,6 +1,6 @@
 #include "SessionRig.h"
 
-#include "ui/backend/Queries.h"
+#include "ui/core/Queries.h"
 #include "ui/session/AuthStateFacade.h"
 #include "ui/session/AuthStateStore.h"
 #include "ui/session/SessionUserSource.h"

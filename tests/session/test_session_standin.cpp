@@ -2,7 +2,7 @@
 #include "Await.h"
 
 #include "src/auth_listener/AuthCodeListener.h"
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 #include "src/keychain/KeychainCommands.h"
 #include "tests/devstack/gateway_test_support.h"
 #include "tests/support/ManualClock.h"

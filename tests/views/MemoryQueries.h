@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/backend/Queries.h"
-#include "ui/core/Clock.h"
+#include "ui/core/Queries.h"
+#include "ui/foundation/Clock.h"
 
 #include <QList>
 

@@ -4,8 +4,8 @@
 #include "AwaySettings.h"
 #include "DesktopNotifier.h"
 #include "IdleSource.h"
-#include "ui/core/Clock.h"
-#include "ui/core/Store.h"
+#include "ui/foundation/Clock.h"
+#include "ui/foundation/Store.h"
 #include "ui/core/TimeEntriesStore.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/backend/Records.h"
+#include "ui/core/Records.h"
 
 #include <QString>
 #include <QtGlobal>

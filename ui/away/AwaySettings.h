@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/core/Store.h"
+#include "ui/foundation/Store.h"
 
 #include <QSettings>
 

@@ -2,7 +2,7 @@
 
 #include "AwaySettings.h"
 #include "DesktopNotifier.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 #include "ui/core/TimeEntriesStore.h"
 
 #include <QSet>

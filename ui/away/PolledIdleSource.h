@@ -2,7 +2,7 @@
 
 #include "IdleReadings.h"
 #include "IdleSource.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "IdleSource.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QDBusConnection>
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "AuthUserSource.h"
 #include "JsonText.h"
-#include "Queries.h"
 #include "RestResult.h"
+#include "ui/core/Queries.h"
 
 namespace velmora {
 

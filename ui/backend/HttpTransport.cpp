@@ -90,7 +90,7 @@ HttpTransport::~HttpTransport() = default;
 
 void HttpTransport::shutDown()
 {
-    m_alive.reset();
+    m_lifetime.end();
     // Aborting finishes each reply at once, and its exchange goes on from there.
     const auto inFlight = std::exchange(m_inFlight, {});
     for (const QPointer<QNetworkReply>& reply : inFlight)
@@ -100,7 +100,7 @@ void HttpTransport::shutDown()
 
 QCoro::Task<HttpOutcome> HttpTransport::get(QNetworkRequest request)
 {
-    if (!m_alive)
+    if (m_lifetime.ended())
         co_return shutDownOutcome();
     prepare(request);
     co_return co_await exchange(m_network.get(request));
@@ -108,7 +108,7 @@ QCoro::Task<HttpOutcome> HttpTransport::get(QNetworkRequest request)
 
 QCoro::Task<HttpOutcome> HttpTransport::write(QNetworkRequest request, QByteArray verb, QByteArray body)
 {
-    if (!m_alive)
+    if (m_lifetime.ended())
         co_return shutDownOutcome();
     prepare(request);
     // The server closes the connection after answering, and Qt then closes it too: no later write can find
@@ -126,7 +126,7 @@ QCoro::Task<HttpOutcome> HttpTransport::write(QNetworkRequest request, QByteArra
 
 QCoro::Task<HttpOutcome> HttpTransport::exchange(QNetworkReply* started)
 {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const Lifetime::Watch alive = m_lifetime.watch();
     const ReplyPtr reply(started);
     std::erase_if(m_inFlight, [](const QPointer<QNetworkReply>& other) { return other.isNull(); });
     m_inFlight.emplace_back(reply.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/foundation/Lifetime.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -78,7 +80,7 @@ private:
     QNetworkAccessManager m_writes;
     const std::chrono::milliseconds m_deadline;
     // Lets an exchange that resumes after a shut-down (or after the transport is gone) notice it.
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    Lifetime m_lifetime;
     std::vector<QPointer<QNetworkReply>> m_inFlight;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Records.h"
+#include "ui/core/Records.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

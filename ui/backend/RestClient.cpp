@@ -1,7 +1,7 @@
 #include "RestClient.h"
 
 #include "ClientInfo.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
@@ -108,7 +108,7 @@ RestClient::~RestClient() = default;
 
 void RestClient::shutDown()
 {
-    m_alive.reset();
+    m_lifetime.end();
     m_transport.shutDown();
 }
 
@@ -171,7 +171,7 @@ QCoro::Task<HttpOutcome> RestClient::attempt(const RestRequest& request, const s
     co_return co_await m_transport.write(networkRequest, methodName(method), body);
 }
 
-QCoro::Task<void> RestClient::waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive)
+QCoro::Task<void> RestClient::waitBeforeRetry(qint64 ms, Lifetime::Watch alive)
 {
     // A server may ask for any wait; timers take at most a few weeks, so long waits go in day steps.
     constexpr qint64 kStepMs = 24 * 3600 * 1000;
@@ -184,7 +184,7 @@ QCoro::Task<void> RestClient::waitBeforeRetry(qint64 ms, std::weak_ptr<const boo
 
 QCoro::Task<RestResult> RestClient::send(RestRequest request)
 {
-    const std::weak_ptr<const bool> alive = m_alive;
+    const Lifetime::Watch alive = m_lifetime.watch();
     const auto gone = [] {
         return transportFailureResult({}, QStringLiteral("The backend client was shut down"), {});
     };

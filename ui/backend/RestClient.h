@@ -4,6 +4,7 @@
 #include "JsonText.h"
 #include "RestRequest.h"
 #include "RestResult.h"
+#include "ui/foundation/Lifetime.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,7 +75,7 @@ private:
     QUrl address(const RestRequest& request) const;
     QCoro::Task<HttpOutcome> attempt(const RestRequest& request, const std::optional<QString>& token,
                                      int retry);
-    QCoro::Task<void> waitBeforeRetry(qint64 ms, std::weak_ptr<const bool> alive);
+    QCoro::Task<void> waitBeforeRetry(qint64 ms, Lifetime::Watch alive);
     static qint64 backoffMs(int retry);
 
     QByteArray m_restBase;
@@ -82,7 +83,7 @@ private:
     Clock& m_clock;
     AccessTokenSource m_tokenSource;
     // Lets a request that resumes after the client is gone notice it.
-    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    Lifetime m_lifetime;
     HttpTransport m_transport;
 };
 

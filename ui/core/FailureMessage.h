@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/backend/Queries.h"
+#include "Queries.h"
 
 #include <QString>
 

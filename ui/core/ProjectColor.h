@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CssColor.h"
-#include "ui/backend/Records.h"
+#include "Records.h"
 
 namespace velmora {
 

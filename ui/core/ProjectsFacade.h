@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Subscription.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QObject>
 #include <QVariantList>

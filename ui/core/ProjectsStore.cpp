@@ -11,7 +11,7 @@ Subscription ProjectsStore::subscribe(Store<ProjectsState>::Listener listener)
 
 QCoro::Task<void> ProjectsStore::fetchProjects()
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const Lifetime::Watch alive = m_lifetime.watch();
     m_store.setState([](ProjectsState& s) {
         s.isLoading = true;
         s.error.reset();

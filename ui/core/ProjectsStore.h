@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Store.h"
-#include "ui/backend/Queries.h"
+#include "Queries.h"
+#include "ui/foundation/Lifetime.h"
+#include "ui/foundation/Store.h"
 
 #include <QCoro/QCoroTask>
 
@@ -32,7 +33,7 @@ public:
 private:
     Queries& m_queries;
     Store<ProjectsState> m_store;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };
 
 } // namespace velmora

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/backend/Records.h"
+#include "Records.h"
 
 #include <QList>
 

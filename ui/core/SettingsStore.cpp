@@ -11,7 +11,7 @@ Subscription SettingsStore::subscribe(Store<SettingsState>::Listener listener)
 
 QCoro::Task<void> SettingsStore::fetchSettings()
 {
-    const std::weak_ptr<int> alive = m_alive;
+    const Lifetime::Watch alive = m_lifetime.watch();
     AppSettings settings;
     try {
         auto request = m_queries.appSettings();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Subscription.h"
 #include "TimeEntriesState.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QDate>
 #include <QObject>

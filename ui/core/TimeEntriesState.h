@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DayRow.h"
-#include "ui/backend/Records.h"
+#include "Records.h"
 
 #include <QDateTime>
 #include <QList>

@@ -73,7 +73,7 @@ Subscription TimeEntriesStore::subscribe(Store<TimeEntriesState>::Listener liste
 
 TimeEntriesStore::Guard TimeEntriesStore::guard() const
 {
-    return Guard{m_alive, m_session};
+    return Guard{m_lifetime.watch(), m_session};
 }
 
 bool TimeEntriesStore::isCurrent(const Guard& guard) const

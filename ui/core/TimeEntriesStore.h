@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Clock.h"
 #include "DayRow.h"
 #include "FailureMessage.h"
+#include "Queries.h"
 #include "ReconcileTimers.h"
-#include "Store.h"
 #include "TimeEntriesState.h"
-#include "ui/backend/Queries.h"
+#include "ui/foundation/Clock.h"
+#include "ui/foundation/Lifetime.h"
+#include "ui/foundation/Store.h"
 
 #include <QCoro/QCoroTask>
 
@@ -85,7 +86,7 @@ public:
 private:
     // Identifies the signed-in period an action started in; answers from an earlier one are dropped.
     struct Guard {
-        std::weak_ptr<int> alive;
+        Lifetime::Watch alive;
         quint64 session;
     };
     Guard guard() const;
@@ -121,7 +122,7 @@ private:
     quint64 m_pendingCounter = 0;
     quint64 m_errorsSet = 0;
     quint64 m_session = 0;
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
 };
 
 } // namespace velmora

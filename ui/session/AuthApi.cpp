@@ -2,7 +2,7 @@
 
 #include "ui/backend/ClientInfo.h"
 #include "ui/backend/RestClient.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QDate>
 #include <QRegularExpression>

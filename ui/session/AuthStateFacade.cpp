@@ -1,7 +1,7 @@
 #include "AuthStateFacade.h"
 
 #include "AuthStateStore.h"
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 
 #include "SessionLog.h"
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/core/Subscription.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "AuthStateStore.h"
 
 #include "SessionManager.h"
-#include "src/host/HostCommands.h"
-#include "ui/backend/Queries.h"
+#include "src/host_command/HostCommands.h"
+#include "ui/core/Queries.h"
 
 namespace velmora {
 

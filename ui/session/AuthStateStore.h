@@ -1,8 +1,8 @@
 #pragma once
 
-#include "src/host/SignInRedirect.h"
-#include "ui/backend/Records.h"
-#include "ui/core/Store.h"
+#include "src/host_command/SignInRedirect.h"
+#include "ui/core/Records.h"
+#include "ui/foundation/Store.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "AutoRefreshTicker.h"
 
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "KeychainStorage.h"
 
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 
 namespace velmora {
 

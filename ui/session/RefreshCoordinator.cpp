@@ -3,7 +3,7 @@
 #include "AuthApi.h"
 #include "Session.h"
 #include "SessionVault.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QPromise>
 

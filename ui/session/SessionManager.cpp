@@ -3,9 +3,9 @@
 #include "KeychainStorage.h"
 #include "Pkce.h"
 #include "Session.h"
-#include "src/host/HostCommandError.h"
+#include "src/host_command/HostCommandError.h"
 #include "ui/backend/RestClient.h"
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include "SessionLog.h"
 
@@ -76,7 +76,7 @@ QCoro::Task<void> SessionManager::waitForInitialisation()
 {
     if (m_initialised)
         co_return;
-    const std::weak_ptr<int> alive = m_alive;
+    const Lifetime::Watch alive = m_lifetime.watch();
     co_await m_initFuture;
     if (alive.expired())
         throw std::runtime_error("the session manager was destroyed");

@@ -8,7 +8,8 @@
 #include "SessionJson.h"
 #include "SessionResult.h"
 #include "SessionVault.h"
-#include "ui/core/Subscription.h"
+#include "ui/foundation/Lifetime.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QFuture>
 #include <QObject>
@@ -100,7 +101,7 @@ private:
 
     bool m_initialised = false;
     // Expires with the manager: destroying it finishes m_initFuture, which wakes whoever waits for it.
-    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    Lifetime m_lifetime;
     QPromise<void> m_initPromise;
     QFuture<void> m_initFuture;
     std::vector<std::pair<AuthEvent, std::optional<Json>>> m_queuedEvents;

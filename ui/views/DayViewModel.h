@@ -1,10 +1,10 @@
 #pragma once
 
 #include "DayRowsModel.h"
-#include "ui/backend/Records.h"
-#include "ui/core/Clock.h"
+#include "ui/core/Records.h"
+#include "ui/foundation/Clock.h"
 #include "ui/core/DayRow.h"
-#include "ui/core/Subscription.h"
+#include "ui/foundation/Subscription.h"
 #include "ui/core/TimeEntriesState.h"
 
 #include <QDate>

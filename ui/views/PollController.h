@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/core/Clock.h"
+#include "ui/foundation/Clock.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HostCommands.h"
 #include "HostEvents.h"
 #include "SignInAddressAllowList.h"
-#include "TrayCommands.h"
+#include "src/host_command/HostCommands.h"
+#include "src/tray/TrayCommands.h"
 
 #include <QUrl>
 

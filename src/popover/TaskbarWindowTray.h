@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PopoverWindow.h"
-#include "TrayIcon.h"
+#include "src/tray/TrayIcon.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 
 #include <QList>
 #include <QVariant>

@@ -1,5 +1,5 @@
 #include "RecordingHost.h"
-#include "ui/views/TraySessionSync.h"
+#include "ui/tray_sync/TraySessionSync.h"
 
 #include <QTest>
 

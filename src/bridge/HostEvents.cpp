@@ -1,6 +1,6 @@
 #include "HostEvents.h"
 
-#include "Diagnostics.h"
+#include "src/diagnostics/Diagnostics.h"
 
 #include <exception>
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "EscapeHidesWindow.h"
-#include "TrayIcon.h"
-#include "ui/core/Clock.h"
+#include "src/tray/TrayIcon.h"
+#include "ui/foundation/Clock.h"
 
 #include <QQuickView>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostCommandError.h"
-#include "ui/core/Subscription.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "PopoverWindow.h"
 
-#include "Diagnostics.h"
 #include "PopoverPlacement.h"
 #include "X11WindowHints.h"
+#include "src/diagnostics/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QCursor>

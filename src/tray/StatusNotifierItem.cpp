@@ -1,8 +1,8 @@
 #include "StatusNotifierItem.h"
 
 #include "DBusMenuAdaptor.h"
-#include "Diagnostics.h"
 #include "StatusNotifierItemAdaptor.h"
+#include "src/diagnostics/Diagnostics.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

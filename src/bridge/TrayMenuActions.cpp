@@ -1,6 +1,6 @@
 #include "TrayMenuActions.h"
 
-#include "Diagnostics.h"
+#include "src/diagnostics/Diagnostics.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "src/host/HostCommands.h"
+#include "src/host_command/HostCommands.h"
 #include "ui/core/SettingsStore.h"
-#include "ui/core/Subscription.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "src/host/HostCommands.h"
-#include "ui/core/Subscription.h"
+#include "src/host_command/HostCommands.h"
+#include "ui/foundation/Subscription.h"
 #include "ui/session/AuthStateStore.h"
 
 #include <QCoro/QCoroTask>

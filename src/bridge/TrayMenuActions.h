@@ -1,8 +1,8 @@
 #pragma once
 
 #include "HostEvents.h"
-#include "PopoverWindow.h"
-#include "TrayState.h"
+#include "src/popover/PopoverWindow.h"
+#include "src/tray/TrayState.h"
 
 #include <QObject>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "RecordingHost.h"
 #include "tests/core/FakeQueries.h"
 #include "tests/support/ManualClock.h"
-#include "ui/views/TrayTitleSync.h"
+#include "ui/tray_sync/TrayTitleSync.h"
 
 #include <QDateTime>
 #include <QTest>
