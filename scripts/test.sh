@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" --tests
+"$root/scripts/check-format.sh"
 
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE=Debug)
 default_build="$root/build"
