@@ -10,6 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" --tests
+"$root/scripts/check-format.sh"
 
 sanitize=${VELMORA_SANITIZE:-0}
 status=0

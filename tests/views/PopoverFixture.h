@@ -15,6 +15,8 @@
 #include "ui/views/DayViewModel.h"
 #include "ui/views/PollController.h"
 
+#include <QAbstractItemModelTester>
+
 namespace velmora::testing {
 
 // The popover's views over the real stores, an in-memory backend and a manual clock. The clock starts on
@@ -49,6 +51,8 @@ struct PopoverFixture {
     ProjectsFacade projects{projectsStore};
     SettingsFacade settings{settingsStore};
     DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
+    // Every change of the day's rows must keep the rules of item models; a break fails the running test.
+    QAbstractItemModelTester rowsTester{day.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest};
     DesktopPreferences preferences;
     PollController poll{clock, [this] { entries.fetchEntries(); },
                         [this] {

@@ -7,6 +7,7 @@
 #include "ui/views/DayRules.h"
 #include "ui/views/DayViewModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <QTimeZone>
 
@@ -52,6 +53,8 @@ struct Day {
     ProjectsStore projects{queries};
     SettingsStore settings{queries};
     DayViewModel day{entries, projects, settings, clock};
+    // Every change of the day's rows must keep the rules of item models; a break fails the running test.
+    QAbstractItemModelTester rowsTester{day.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // One line of text whose digits all take the width of the widest digit of the font, so that a running

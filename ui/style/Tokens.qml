@@ -89,7 +89,7 @@ QtObject {
     readonly property color popoverEdge: dark ? grey600 : grey300
 
     // Type.
-    readonly property string fontFamily: Qt.application.font.family
+    readonly property string fontFamily: Application.font.family
     readonly property int textXs: 10
     readonly property int textSm: 12
     readonly property int textBase: 14

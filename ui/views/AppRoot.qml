@@ -63,6 +63,10 @@ Rectangle {
         parent: root.Window.contentItem
     }
 
+    // The components below use this file's ids. The lint takes them for unqualified, as the components
+    // could be created elsewhere; binding them to this file (pragma ComponentBehavior: Bound) would
+    // say they are not, but the Loader of Qt 6.4 refuses to create bound components.
+    // qmllint disable unqualified
     Component {
         id: spinnerScreen
         Rectangle {
@@ -91,4 +95,5 @@ Rectangle {
             away: root.away
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora.Style
@@ -63,6 +64,8 @@ Rectangle {
                 readonly property bool selected: index === strip.entries.selectedDayIndex
                 readonly property bool today: index === strip.day.todayIndex
                 readonly property real total: strip.totals[index]
+                readonly property string dayOfMonth:
+                    strip.day.dayOfMonth(strip.entries.selectedWeekStart, index)
 
                 objectName: "day" + index
                 width: strip.width / 7
@@ -72,7 +75,7 @@ Rectangle {
                 bottomPadding: Tokens.space2
                 leftPadding: 0
                 rightPadding: 0
-                Accessible.name: modelData + " " + dayNumber.text
+                Accessible.name: modelData + " " + dayOfMonth
                 // Checked is what assistive technologies read as the selected day. The store owns the
                 // selection, so a click's own toggle is undone and the binding comes back.
                 checkable: true
@@ -106,9 +109,8 @@ Rectangle {
                         color: dayButton.today ? Tokens.blue500 : "transparent"
 
                         Text {
-                            id: dayNumber
                             anchors.centerIn: parent
-                            text: strip.day.dayOfMonth(strip.entries.selectedWeekStart, dayButton.index)
+                            text: dayButton.dayOfMonth
                             font.family: Tokens.fontFamily
                             font.pixelSize: Tokens.textSm
                             font.weight: dayButton.selected && !dayButton.today ? Tokens.weightMedium

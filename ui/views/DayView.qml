@@ -100,6 +100,9 @@ Item {
                 }
             }
 
+            // Its delegate uses this file's ids: the lint is told so as for the overlays below (the pragma
+            // that binds components is for a whole file).
+            // qmllint disable unqualified
             Repeater {
                 id: rowsRepeater
                 model: view.day.rows
@@ -114,6 +117,7 @@ Item {
                     canStart: view.day.selectedIsToday && !row.pending
                 }
             }
+            // qmllint enable unqualified
 
             Button {
                 id: addProject
@@ -220,12 +224,19 @@ Item {
     // The overlays cover the whole popover. Each is built the first time it opens, then kept: a popover
     // opened many times a day mostly shows none of them, and they weigh about 2 MiB. Built closed and opened
     // once complete, so each opening runs as it always did.
+    // Their components use this file's ids. The lint takes them for unqualified, as the components could be
+    // created elsewhere; binding them to this file (pragma ComponentBehavior: Bound) would say they are
+    // not, but the Loader of Qt 6.4 refuses to create bound components.
+    // qmllint disable unqualified
     Loader {
+        id: pickerLoader
         parent: view.Window.contentItem
         anchors.fill: parent
         z: 100
         active: false
-        Binding on active {
+        Binding {
+            target: pickerLoader
+            property: "active"
             value: true
             when: view.day.pickerOpen
             restoreMode: Binding.RestoreNone
@@ -240,11 +251,14 @@ Item {
         }
     }
     Loader {
+        id: noteLoader
         parent: view.Window.contentItem
         anchors.fill: parent
         z: 100
         active: false
-        Binding on active {
+        Binding {
+            target: noteLoader
+            property: "active"
             value: true
             when: view.day.noteOpen
             restoreMode: Binding.RestoreNone
@@ -261,11 +275,14 @@ Item {
         }
     }
     Loader {
+        id: confirmLoader
         parent: view.Window.contentItem
         anchors.fill: parent
         z: 100
         active: false
-        Binding on active {
+        Binding {
+            target: confirmLoader
+            property: "active"
             value: true
             when: view.day.confirmOpen
             restoreMode: Binding.RestoreNone
@@ -281,4 +298,5 @@ Item {
             Component.onCompleted: built = true
         }
     }
+    // qmllint enable unqualified
 }

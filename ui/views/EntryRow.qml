@@ -70,6 +70,9 @@ Rectangle {
                 text: entryRow.label + "\n" + entryRow.day.noteTooltip(entryRow.note)
                 visible: textBlock.hovered
             }
+            // Its parts, and the button's accessible description, refer to each other by id, which builds the
+            // content with the button instead of deferred: intended.
+            // qmllint disable deferred-property-id
             contentItem: Column {
                 // Project, " / " and task; when they do not fit, the project is cut first so that the task,
                 // which tells two rows of one project apart, stays readable.
@@ -137,6 +140,7 @@ Rectangle {
                                                                                     : Tokens.textSecondary
                 }
             }
+            // qmllint enable deferred-property-id
             background: Item {
                 FocusRing {
                     shown: textBlock.visualFocus

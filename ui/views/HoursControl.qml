@@ -52,9 +52,9 @@ Item {
     }
     function step(delta) {
         const outcome = rules.step(control.value, delta, true)
-        if (outcome.kind === "delete")
+        if (outcome.removes)
             control.remove()
-        else if (outcome.kind === "change")
+        else if (outcome.changes)
             control.change(outcome.hours)
     }
 
@@ -179,11 +179,10 @@ Item {
                 visible: timeButton.hovered
             }
             contentItem: Item {
-                implicitWidth: runningDigits.implicitWidth
-                implicitHeight: runningDigits.implicitHeight
+                implicitWidth: childrenRect.width
+                implicitHeight: childrenRect.height
 
                 TabularText {
-                    id: runningDigits
                     objectName: "runningDigits"
                     anchors.centerIn: parent
                     text: timeButton.text

@@ -52,12 +52,10 @@ double hoursValue(const QVariant& value)
     return ok && std::isfinite(hours) ? hours : 0.0;
 }
 
-QVariantMap HoursRules::step(const QVariant& value, double delta, bool canDelete) const
+HoursStepOutcome HoursRules::step(const QVariant& value, double delta, bool canDelete) const
 {
     const HoursStep outcome = hoursStep(hoursValue(value), delta, canDelete);
-    static const char* const kinds[] = {"nothing", "change", "delete"};
-    return {{QStringLiteral("kind"), QString::fromLatin1(kinds[int(outcome.kind)])},
-            {QStringLiteral("hours"), outcome.hours}};
+    return {outcome.kind == HoursStep::Kind::Change, outcome.kind == HoursStep::Kind::Delete, outcome.hours};
 }
 
 QVariant HoursRules::commit(const QString& text, const QVariant& value, bool running) const

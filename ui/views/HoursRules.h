@@ -34,14 +34,26 @@ QString startEditingText(double value, const std::optional<QString>& timerStarte
 // Anything that is not a finite number counts as 0 hours.
 double hoursValue(const QVariant& value);
 
+// A step's outcome as QML reads it.
+struct HoursStepOutcome {
+    Q_GADGET
+    QML_VALUE_TYPE(hoursStepOutcome)
+    Q_PROPERTY(bool changes MEMBER changes)
+    Q_PROPERTY(bool removes MEMBER removes)
+    Q_PROPERTY(double hours MEMBER hours)
+public:
+    bool changes = false;
+    bool removes = false;
+    double hours = 0;
+};
+
 // The rules above for QML.
 class HoursRules : public QObject {
     Q_OBJECT
     QML_ELEMENT
 public:
     using QObject::QObject;
-    // {"kind": "nothing" | "change" | "delete", "hours": n}
-    Q_INVOKABLE QVariantMap step(const QVariant& value, double delta, bool canDelete) const;
+    Q_INVOKABLE velmora::HoursStepOutcome step(const QVariant& value, double delta, bool canDelete) const;
     // A number, or undefined when nothing is to change.
     Q_INVOKABLE QVariant commit(const QString& text, const QVariant& value, bool running) const;
     Q_INVOKABLE QString editingText(const QVariant& value, const QString& timerStartedAt, double nowMs,

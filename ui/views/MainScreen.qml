@@ -66,7 +66,10 @@ Rectangle {
             focusOnOpen()
     }
     // Once the menu is drawn (or gone), the keyboard goes into it, and back to the avatar.
+    // (The lint of Qt 6.4 takes Qt.callLater for a property that may not be a method.)
+    // qmllint disable type
     onMenuOpenChanged: Qt.callLater(() => menuOpen ? menuScope.forceActiveFocus() : avatar.forceActiveFocus())
+    // qmllint enable type
 
     Column {
         anchors.fill: parent

@@ -49,7 +49,7 @@ bool noteFollowsValue(const QString& shownValue, const QString& newValue, const 
     return newValue != shownValue && text == shownValue;
 }
 
-QVariantMap NoteRules::save(const QString& text, const QVariant& value, bool required) const
+NoteSaveOutcome NoteRules::save(const QString& text, const QVariant& value, bool required) const
 {
     const std::optional<QString> old =
         value.isNull() || !value.isValid() ? std::nullopt : std::optional<QString>(value.toString());
@@ -57,9 +57,7 @@ QVariantMap NoteRules::save(const QString& text, const QVariant& value, bool req
     QVariant note = QVariant::fromValue(nullptr);
     if (outcome.save && *outcome.save)
         note = **outcome.save;
-    return {{QStringLiteral("close"), outcome.close},
-            {QStringLiteral("save"), outcome.save.has_value()},
-            {QStringLiteral("note"), note}};
+    return {outcome.close, outcome.save.has_value(), note};
 }
 
 } // namespace velmora

@@ -31,6 +31,19 @@ NoteSave noteSave(const QString& text, const std::optional<QString>& value, bool
 // typed, so their typing always wins.
 bool noteFollowsValue(const QString& shownValue, const QString& newValue, const QString& text);
 
+// What "Save" does, as QML reads it: `note` is the text to save, or null to clear the note.
+struct NoteSaveOutcome {
+    Q_GADGET
+    QML_VALUE_TYPE(noteSaveOutcome)
+    Q_PROPERTY(bool close MEMBER close)
+    Q_PROPERTY(bool save MEMBER save)
+    Q_PROPERTY(QVariant note MEMBER note)
+public:
+    bool close = false;
+    bool save = false;
+    QVariant note;
+};
+
 // The rules above for QML.
 class NoteRules : public QObject {
     Q_OBJECT
@@ -47,8 +60,8 @@ public:
     {
         return noteFollowsValue(shownValue, newValue, text);
     }
-    // {"close": bool, "save": bool, "note": text or null}
-    Q_INVOKABLE QVariantMap save(const QString& text, const QVariant& value, bool required) const;
+    Q_INVOKABLE velmora::NoteSaveOutcome save(const QString& text, const QVariant& value,
+                                              bool required) const;
 };
 
 } // namespace velmora
