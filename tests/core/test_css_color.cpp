@@ -1,6 +1,6 @@
-#include "ui/core/Records.h"
 #include "ui/core/CssColor.h"
 #include "ui/core/ProjectColor.h"
+#include "ui/core/Records.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 #include "AwaySettings.h"
 #include "DesktopNotifier.h"
 #include "IdleSource.h"
+#include "ui/core/TimeEntriesStore.h"
 #include "ui/foundation/Clock.h"
 #include "ui/foundation/Store.h"
-#include "ui/core/TimeEntriesStore.h"
 
 #include <QObject>
 

@@ -2,8 +2,8 @@
 
 #include "AwaySettings.h"
 #include "DesktopNotifier.h"
-#include "ui/foundation/Clock.h"
 #include "ui/core/TimeEntriesStore.h"
+#include "ui/foundation/Clock.h"
 
 #include <QSet>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "DayRowsModel.h"
-#include "ui/core/Records.h"
-#include "ui/foundation/Clock.h"
 #include "ui/core/DayRow.h"
-#include "ui/foundation/Subscription.h"
+#include "ui/core/Records.h"
 #include "ui/core/TimeEntriesState.h"
+#include "ui/foundation/Clock.h"
+#include "ui/foundation/Subscription.h"
 
 #include <QDate>
 #include <QObject>
