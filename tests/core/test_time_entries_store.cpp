@@ -729,20 +729,20 @@ private slots:
     void theWeekIsAnsweredOnceItsLoadAnswersOrFails()
     {
         Fixture f;
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.load({entry("this", "2026-12-16", 1)});
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
         f.store.nextWeek();
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.queries.last()->fail("Could not load your time");
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
         f.store.prevWeek();
         const auto thisWeek = f.queries.last();
         f.store.nextWeek();
         thisWeek->answer(QList<TimeEntry>{entry("this", "2026-12-16", 1)}); // another week's answer
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.queries.last()->answer(QList<TimeEntry>{});
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
     }
 
     void aLateAnswerForAnotherWeekIsDropped()
