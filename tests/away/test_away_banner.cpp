@@ -128,7 +128,7 @@ private slots:
         BannerRig rig;
         QVERIFY(rig.mount());
         rig.sleep(at(10, 32), at(11, 15));
-        rig.f.queries.calls.clear();
+        rig.f.queries.log.clear();
         for (int i = 0; i < 40 && accessibleName(rig.f.scene.window().activeFocusItem()) != u"Stop at 10:32";
              ++i)
             rig.f.scene.key(Qt::Key_Tab);
@@ -136,7 +136,7 @@ private slots:
         rig.f.scene.key(Qt::Key_Return);
         QTRY_VERIFY(!rig.f.scene.find(QStringLiteral("awayBanner")));
         // Stopped, then set to the 92 minutes it had at 10:32.
-        QCOMPARE(rig.f.queries.calls, QStringList({"stopTimer", "updateTimeEntry"}));
+        QCOMPARE(rig.f.queries.log, QStringList({"stopTimer", "updateTimeEntry"}));
         QVERIFY(!rig.f.queries.entries[0].timerStartedAt);
         QCOMPARE(rig.f.queries.entries[0].hours, 92.0 / 60.0);
     }

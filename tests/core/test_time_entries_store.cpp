@@ -1,14 +1,14 @@
-#include "FakeQueries.h"
 #include "StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/Durations.h"
 #include "ui/core/TimeEntriesStore.h"
 
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::FakeQueries;
 using velmora::testing::ManualClock;
+using velmora::testing::MemoryDataAccess;
 using velmora::testing::run;
 
 namespace {
@@ -90,7 +90,7 @@ struct Fixture {
     }
 
     ManualClock clock;
-    FakeQueries queries;
+    MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
     std::optional<QString> userId = QStringLiteral("u1");
     TimeEntriesStore store{queries, [this] { return userId; }, clock};
 };
@@ -841,7 +841,7 @@ private slots:
     void pendingActionsOutliveADestroyedStore()
     {
         ManualClock clock(kWednesday);
-        FakeQueries queries;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         std::shared_ptr<velmora::testing::Outcome> outcome;
         {
             TimeEntriesStore store(

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AuthStandIn.h"
-#include "MemoryQueries.h"
 #include "tests/style/QuickScene.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/views/ViewLayer.h"
 
 namespace velmora::testing {
@@ -28,7 +28,7 @@ struct PopoverFixture {
     static qint64 startMs();
 
     ManualClock clock{startMs()};
-    MemoryQueries queries{clock};
+    MemoryDataAccess queries{clock};
     AuthStandIn auth;
     ViewLayer view{queries, [this] { return signedInUserId(); }, clock};
     TimeEntriesStore& entriesStore = view.entriesStore;
