@@ -5,13 +5,6 @@
 #include "ui/away/AwayFeature.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
-#include "ui/core/MidnightWatch.h"
-#include "ui/core/ProjectsFacade.h"
-#include "ui/core/ProjectsStore.h"
-#include "ui/core/SettingsFacade.h"
-#include "ui/core/SettingsStore.h"
-#include "ui/core/TimeEntriesFacade.h"
-#include "ui/core/TimeEntriesStore.h"
 #include "ui/foundation/Clock.h"
 #include "ui/session/AuthApi.h"
 #include "ui/session/AuthStateFacade.h"
@@ -19,11 +12,9 @@
 #include "ui/session/KeychainStorage.h"
 #include "ui/session/SessionManager.h"
 #include "ui/session/SessionUserSource.h"
-#include "ui/style/DesktopPreferences.h"
 #include "ui/tray_sync/TraySessionSync.h"
 #include "ui/tray_sync/TrayTitleSync.h"
-#include "ui/views/DayViewModel.h"
-#include "ui/views/PollController.h"
+#include "ui/views/ViewLayer.h"
 
 #include <QNetworkAccessManager>
 #include <QVariantMap>
@@ -68,22 +59,13 @@ private:
     SessionUserSource m_authUsers;
     DataAccess m_queries;
     AuthStateStore m_auth;
-    TimeEntriesStore m_entries;
-    MidnightWatch m_midnight;
-    ProjectsStore m_projects;
-    SettingsStore m_settings;
     TraySessionSync m_traySession;
+    AuthStateFacade m_authFacade;
+    // The time-entries, projects and settings stores and what the views bind to.
+    ViewLayer m_view;
     // Follows the running timer only while someone is signed in, as the main screen does.
     std::unique_ptr<TrayTitleSync> m_trayTitle;
     Subscription m_authSubscription;
-
-    AuthStateFacade m_authFacade;
-    TimeEntriesFacade m_entriesFacade;
-    ProjectsFacade m_projectsFacade;
-    SettingsFacade m_settingsFacade;
-    DayViewModel m_day;
-    PollController m_poll;
-    DesktopPreferences m_preferences;
     NetworkReturnWatch m_networkReturn;
     AwayFeature m_away;
 };

@@ -3,8 +3,10 @@
 
 #include "FakeDesktopServices.h"
 #include "tests/views/PopoverFixture.h"
+#include "ui/away/AwayBusNames.h"
 #include "ui/away/AwayFeature.h"
 
+#include <QDBusConnectionInterface>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +67,10 @@ struct BannerRig {
     }
     void sleep(qint64 from, qint64 until)
     {
+        // The guard listens from when the running timer has loaded; a round trip on its bus then puts its
+        // match rule in place, or the fake's first signal could pass before it (a busy machine saw that).
+        QTRY_VERIFY(f.entriesStore.getRunningEntry().has_value());
+        QDBusConnection(kSystemBus).interface()->isServiceRegistered(awaybus::loginService);
         f.clock.advance(from - f.clock.nowMs());
         emit login.PrepareForSleep(true);
         QTest::qWait(20);
@@ -128,7 +134,7 @@ private slots:
         BannerRig rig;
         QVERIFY(rig.mount());
         rig.sleep(at(10, 32), at(11, 15));
-        rig.f.queries.calls.clear();
+        rig.f.queries.log.clear();
         for (int i = 0; i < 40 && accessibleName(rig.f.scene.window().activeFocusItem()) != u"Stop at 10:32";
              ++i)
             rig.f.scene.key(Qt::Key_Tab);
@@ -136,7 +142,7 @@ private slots:
         rig.f.scene.key(Qt::Key_Return);
         QTRY_VERIFY(!rig.f.scene.find(QStringLiteral("awayBanner")));
         // Stopped, then set to the 92 minutes it had at 10:32.
-        QCOMPARE(rig.f.queries.calls, QStringList({"stopTimer", "updateTimeEntry"}));
+        QCOMPARE(rig.f.queries.log, QStringList({"stopTimer", "updateTimeEntry"}));
         QVERIFY(!rig.f.queries.entries[0].timerStartedAt);
         QCOMPARE(rig.f.queries.entries[0].hours, 92.0 / 60.0);
     }

@@ -2,9 +2,9 @@
 // private test bus with their real interfaces, and the time-entries store over a fake data-access port.
 
 #include "FakeDesktopServices.h"
-#include "tests/core/FakeQueries.h"
 #include "tests/core/StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/away/AwayFeature.h"
 #include "ui/core/TimeEntriesStore.h"
 
@@ -54,61 +54,19 @@ TimeEntry runningEntry(qint64 startedAt = at(9, 0), double hours = 1.0)
 
 const QString kAwayText = QStringLiteral("Away 10:32\u201311:15 (43 min) while Website / Design was running");
 
-// The backend as the test scripts it: the week's entries are read at once from `week`; every other call is
-// parked in the fake for the test to see and answer.
-class WeekBackend final : public Queries {
-public:
-    explicit WeekBackend(FakeQueries& parked) : m_parked(parked) {}
-    QList<TimeEntry> week;
-    int loads = 0;
-
-    QCoro::Task<CurrentUserLookup> currentUser() override { return m_parked.currentUser(); }
-    QCoro::Task<AppSettings> appSettings() override { return m_parked.appSettings(); }
-    QCoro::Task<QList<Project>> projects() override { return m_parked.projects(); }
-    QCoro::Task<QList<TimeEntry>> timeEntries(QString userId, QString firstDateKey,
-                                              QString lastDateKey) override
-    {
-        return read(userId + firstDateKey + lastDateKey);
-    }
-    QCoro::Task<TimeEntry> createTimeEntry(NewTimeEntry entry) override
-    {
-        return m_parked.createTimeEntry(entry);
-    }
-    QCoro::Task<TimeEntry> updateTimeEntry(QString id, TimeEntryPatch patch) override
-    {
-        return m_parked.updateTimeEntry(id, patch);
-    }
-    QCoro::Task<void> deleteTimeEntry(QString id) override { return m_parked.deleteTimeEntry(id); }
-    QCoro::Task<QList<TimerRow>> startTimer(QString id) override { return m_parked.startTimer(id); }
-    QCoro::Task<QList<TimerRow>> startNewTimer(QString projectId, QString taskId, QString date,
-                                               std::optional<QString> description) override
-    {
-        return m_parked.startNewTimer(projectId, taskId, date, description);
-    }
-    QCoro::Task<QList<TimerRow>> stopTimer(std::optional<QString> userId) override
-    {
-        return m_parked.stopTimer(userId);
-    }
-    QCoro::Task<QList<TimerRow>> setRunningHours(QString id, double hours) override
-    {
-        return m_parked.setRunningHours(id, hours);
-    }
-
-private:
-    QCoro::Task<QList<TimeEntry>> read(QString /*asked*/)
-    {
-        ++loads;
-        const QList<TimeEntry> answer = week;
-        co_return answer;
-    }
-
-    FakeQueries& m_parked;
-};
+// The backend as the test scripts it: the week's entries are read at once from memory; every other call is
+// held for the test to see and answer.
+QSet<QString> everyCallButTheWeeksLoad()
+{
+    QSet<QString> held = MemoryDataAccess::everyOperation();
+    held.remove(QStringLiteral("timeEntries"));
+    return held;
+}
 
 struct Rig {
     explicit Rig(qint64 now = at(10, 0))
         : clock(now), entries(
-                          backend, [] { return std::optional<QString>(QStringLiteral("user-1")); }, clock)
+                          queries, [] { return std::optional<QString>(QStringLiteral("user-1")); }, clock)
     {
     }
     ~Rig()
@@ -136,16 +94,16 @@ struct Rig {
     }
     void load(const QList<TimeEntry>& list)
     {
-        backend.week = list;
+        queries.entries = list;
         const auto loading = run(entries.fetchEntries());
         QVERIFY(loading->finished);
     }
     AwayFacade& away() { return feature->facade(); }
+    int loads() const { return queries.log.filter(QStringLiteral("timeEntries")).size(); }
 
     QTemporaryDir dir;
     ManualClock clock;
-    FakeQueries queries;
-    WeekBackend backend{queries};
+    MemoryDataAccess queries{clock, everyCallButTheWeeksLoad()};
     TimeEntriesStore entries;
     std::unique_ptr<AwayFeature> feature;
 };
@@ -267,7 +225,7 @@ private slots:
         QTRY_COMPARE(notifications.closed, QList<uint>{notifications.shown[0].id});
         QVERIFY(rig.queries.calls.isEmpty());
         // The week was read again on return, before asking.
-        QCOMPARE(rig.backend.loads, 2);
+        QCOMPARE(rig.loads(), 2);
     }
 
     void theIdleMonitorIsAskedOnlyWhileATimerRuns()
@@ -391,7 +349,7 @@ private slots:
         notifications.invoke(id, QStringLiteral("discard"));
         QTRY_COMPARE(rig.queries.callsOf(QStringLiteral("setRunningHours")).size(), 1);
         // Answered from outside the popover: the week is read first.
-        QCOMPARE(rig.backend.loads, 3);
+        QCOMPARE(rig.loads(), 3);
     }
 
     void aServerWithoutActionsGetsTheTextAlone()
@@ -433,9 +391,9 @@ private slots:
         // Stopped on another device overnight; this computer still shows it running until it reads again.
         TimeEntry stopped = runningEntry();
         stopped.timerStartedAt.reset();
-        rig.backend.week = {stopped};
+        rig.queries.entries = {stopped};
         awayBySleep(login, rig, at(10, 32), at(11, 15));
-        QTRY_COMPARE(rig.backend.loads, 2);
+        QTRY_COMPARE(rig.loads(), 2);
         settle();
         QVERIFY(!rig.away().shown());
         QVERIFY(notifications.shown.isEmpty());

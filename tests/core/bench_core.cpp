@@ -1,7 +1,7 @@
 // Prints what the time-tracking core costs on the paths that run on every redraw and every clock tick.
-#include "FakeQueries.h"
 #include "StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/Durations.h"
 #include "ui/core/TimeEntriesStore.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     testing::ManualClock clock(QDateTime(QDate(2026, 12, 16), QTime(10, 0)).toMSecsSinceEpoch());
-    testing::FakeQueries queries;
+    testing::MemoryDataAccess queries{clock, testing::MemoryDataAccess::everyOperation()};
     TimeEntriesStore store(
         queries, [] { return std::optional<QString>("u1"); }, clock);
 

@@ -1,5 +1,5 @@
-#include "FakeQueries.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
@@ -15,8 +15,8 @@
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::FakeQueries;
 using velmora::testing::ManualClock;
+using velmora::testing::MemoryDataAccess;
 
 namespace {
 
@@ -83,7 +83,7 @@ struct Fixture {
     }
 
     ManualClock clock{kWednesday};
-    FakeQueries queries;
+    MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
     TimeEntriesStore timeEntriesStore{queries, [] { return std::optional<QString>("u1"); }, clock};
     ProjectsStore projectsStore{queries};
     SettingsStore settingsStore{queries};

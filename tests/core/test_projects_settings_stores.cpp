@@ -1,12 +1,14 @@
-#include "FakeQueries.h"
 #include "StoreTestSupport.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsStore.h"
 
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::FakeQueries;
+using velmora::testing::ManualClock;
+using velmora::testing::MemoryDataAccess;
 using velmora::testing::run;
 
 namespace {
@@ -23,7 +25,8 @@ class TestProjectsSettingsStores : public QObject {
 private slots:
     void startEmptyAndDecimal()
     {
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         const ProjectsStore projects(queries);
         const SettingsStore settings(queries);
         QVERIFY(projects.state().projects.isEmpty());
@@ -35,7 +38,8 @@ private slots:
 
     void aProjectLoadReplacesTheList()
     {
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         ProjectsStore store(queries);
         const auto outcome = run(store.fetchProjects());
         QCOMPARE(queries.last()->operation, QStringLiteral("projects"));
@@ -59,7 +63,8 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         ProjectsStore store(queries);
         run(store.fetchProjects());
         queries.last()->answer(QList<Project>{project("a")});
@@ -76,7 +81,8 @@ private slots:
 
     void overlappingProjectLoadsApplyEachAnswerAsItArrives()
     {
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         ProjectsStore store(queries);
         run(store.fetchProjects());
         run(store.fetchProjects());
@@ -96,7 +102,8 @@ private slots:
     void theFormatIsWhatTheSettingsReadGives()
     {
         QFETCH(QString, answered);
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         SettingsStore store(queries);
         QStringList seen;
         const auto sub = store.subscribe([&](const SettingsState& s, const auto&) { seen << s.timeFormat; });
@@ -111,7 +118,8 @@ private slots:
 
     void aFailingSettingsReadFallsBackToDecimal()
     {
-        FakeQueries queries;
+        ManualClock clock;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         SettingsStore store(queries);
         run(store.fetchSettings());
         queries.last()->answer(AppSettings{kHoursMinutesFormat});

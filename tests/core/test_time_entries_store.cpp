@@ -1,14 +1,14 @@
-#include "FakeQueries.h"
 #include "StoreTestSupport.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/Durations.h"
 #include "ui/core/TimeEntriesStore.h"
 
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::FakeQueries;
 using velmora::testing::ManualClock;
+using velmora::testing::MemoryDataAccess;
 using velmora::testing::run;
 
 namespace {
@@ -90,7 +90,7 @@ struct Fixture {
     }
 
     ManualClock clock;
-    FakeQueries queries;
+    MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
     std::optional<QString> userId = QStringLiteral("u1");
     TimeEntriesStore store{queries, [this] { return userId; }, clock};
 };
@@ -729,20 +729,20 @@ private slots:
     void theWeekIsAnsweredOnceItsLoadAnswersOrFails()
     {
         Fixture f;
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.load({entry("this", "2026-12-16", 1)});
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
         f.store.nextWeek();
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.queries.last()->fail("Could not load your time");
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
         f.store.prevWeek();
         const auto thisWeek = f.queries.last();
         f.store.nextWeek();
         thisWeek->answer(QList<TimeEntry>{entry("this", "2026-12-16", 1)}); // another week's answer
-        QVERIFY(!f.store.isWeekAnswered());
+        QVERIFY(!isWeekAnswered(f.store.state()));
         f.queries.last()->answer(QList<TimeEntry>{});
-        QVERIFY(f.store.isWeekAnswered());
+        QVERIFY(isWeekAnswered(f.store.state()));
     }
 
     void aLateAnswerForAnotherWeekIsDropped()
@@ -841,7 +841,7 @@ private slots:
     void pendingActionsOutliveADestroyedStore()
     {
         ManualClock clock(kWednesday);
-        FakeQueries queries;
+        MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
         std::shared_ptr<velmora::testing::Outcome> outcome;
         {
             TimeEntriesStore store(

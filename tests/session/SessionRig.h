@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Await.h"
-#include "FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "ui/session/AuthApi.h"

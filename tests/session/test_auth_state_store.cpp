@@ -1,6 +1,6 @@
 #include "SessionRig.h"
 
-#include "ui/core/Queries.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/session/AuthStateFacade.h"
 #include "ui/session/AuthStateStore.h"
 #include "ui/session/SessionUserSource.h"
@@ -24,37 +24,11 @@ AuthState stateOf(bool authenticated, std::optional<User> user, bool loading, st
     return state;
 }
 
-// Only the user lookup is used by the auth state store.
-class ScriptedQueries final : public Queries {
-public:
-    CurrentUserLookup answer;
-    int lookups = 0;
-
-    QCoro::Task<CurrentUserLookup> currentUser() override
-    {
-        ++lookups;
-        co_return CurrentUserLookup(answer);
-    }
-    QCoro::Task<AppSettings> appSettings() override { throw QueryError("unused"); }
-    QCoro::Task<QList<Project>> projects() override { throw QueryError("unused"); }
-    QCoro::Task<QList<TimeEntry>> timeEntries(QString, QString, QString) override
-    {
-        throw QueryError("unused");
-    }
-    QCoro::Task<TimeEntry> createTimeEntry(NewTimeEntry) override { throw QueryError("unused"); }
-    QCoro::Task<TimeEntry> updateTimeEntry(QString, TimeEntryPatch) override { throw QueryError("unused"); }
-    QCoro::Task<void> deleteTimeEntry(QString) override { throw QueryError("unused"); }
-    QCoro::Task<QList<TimerRow>> startTimer(QString) override { throw QueryError("unused"); }
-    QCoro::Task<QList<TimerRow>> startNewTimer(QString, QString, QString, std::optional<QString>) override
-    {
-        throw QueryError("unused");
-    }
-    QCoro::Task<QList<TimerRow>> stopTimer(std::optional<QString>) override { throw QueryError("unused"); }
-    QCoro::Task<QList<TimerRow>> setRunningHours(QString, double) override { throw QueryError("unused"); }
-};
-
 struct StoreRig : SessionRig {
-    ScriptedQueries queries;
+    // Only the user lookup is used by the auth state store; until a test says otherwise, there is no such
+    // user.
+    StoreRig() { queries.userLookup = CurrentUserLookup{}; }
+    MemoryDataAccess queries{clock};
     std::unique_ptr<AuthStateStore> store;
     QList<AuthState> states;
     Subscription watching;
@@ -66,6 +40,7 @@ struct StoreRig : SessionRig {
         watching = store->subscribe([this](const AuthState& next, const AuthState&) { states << next; });
     }
     const AuthState& state() const { return store->state(); }
+    int lookups() const { return queries.log.count(QStringLiteral("currentUser")); }
     void answerTokenExchange() { peer.enqueue(tokenAnswer("rt-1")); }
     void answerLogout() { peer.enqueue({.status = 204, .reason = "No Content", .headers = {}, .body = {}}); }
 };
@@ -80,7 +55,7 @@ private slots:
         StoreRig rig;
         rig.startStore();
         rig.answerTokenExchange();
-        rig.queries.answer = {kAda, false};
+        rig.queries.userLookup = CurrentUserLookup{kAda, false};
         await(rig.store->login());
 
         QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
@@ -103,7 +78,7 @@ private slots:
         rig.startStore();
         rig.answerTokenExchange();
         rig.answerLogout();
-        rig.queries.answer = {std::nullopt, false};
+        rig.queries.userLookup = CurrentUserLookup{std::nullopt, false};
         await(rig.store->login());
 
         QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kNoAccess));
@@ -149,7 +124,7 @@ private slots:
                                                              message.toUtf8() + "\"}"));
         if (failure == "unreachable") {
             rig.answerTokenExchange();
-            rig.queries.answer = {std::nullopt, true};
+            rig.queries.userLookup = CurrentUserLookup{std::nullopt, true};
         }
         await(rig.store->login());
         QCOMPARE(rig.state(), stateOf(false, {}, false, message));
@@ -183,7 +158,7 @@ private slots:
         rig.host.openUrlRejection.reset();
         rig.host.browserReturns = true;
         rig.answerTokenExchange();
-        rig.queries.answer = {kAda, false};
+        rig.queries.userLookup = CurrentUserLookup{kAda, false};
         await(rig.store->login());
         QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
     }
@@ -216,7 +191,8 @@ private slots:
         StoreRig rig;
         if (stored)
             rig.storeSession(3600);
-        rig.queries.answer = {row ? std::optional<User>(kAda) : std::nullopt, unreachable};
+        rig.queries.userLookup =
+            CurrentUserLookup{row ? std::optional<User>(kAda) : std::nullopt, unreachable};
         rig.answerLogout();
         rig.startStore();
         rig.store->setState([](AuthState& s) { s.error = QStringLiteral("an earlier message"); });
@@ -224,7 +200,7 @@ private slots:
         QCOMPARE(rig.state(), stateOf(authenticated, authenticated ? std::optional<User>(kAda) : std::nullopt,
                                       false, error));
         QCOMPARE(rig.host.items.contains(SessionRig::kKey), sessionKept);
-        QCOMPARE(rig.queries.lookups, stored ? 1 : 0);
+        QCOMPARE(rig.lookups(), stored ? 1 : 0);
         QVERIFY(std::any_of(rig.states.begin(), rig.states.end(),
                             [](const AuthState& s) { return s.isLoading; }));
     }
@@ -237,22 +213,22 @@ private slots:
         rig.storeSession(3600);
         rig.startStore();
         await(rig.store->recheck()); // nothing checked yet
-        QCOMPARE(rig.queries.lookups, 0);
+        QCOMPARE(rig.lookups(), 0);
 
-        rig.queries.answer = {std::nullopt, true};
+        rig.queries.userLookup = CurrentUserLookup{std::nullopt, true};
         await(rig.store->checkAuth());
         QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kCouldNotCheck));
         const qsizetype statesBefore = rig.states.size();
         await(rig.store->recheck());
-        QCOMPARE(rig.queries.lookups, 2);
+        QCOMPARE(rig.lookups(), 2);
         for (qsizetype i = statesBefore; i < rig.states.size(); ++i)
             QVERIFY(!rig.states.at(i).isLoading); // no spinner or waiting button for a quiet check
 
-        rig.queries.answer = {kAda, false};
+        rig.queries.userLookup = CurrentUserLookup{kAda, false};
         await(rig.store->recheck());
         QCOMPARE(rig.state(), stateOf(true, kAda, false, {}));
         await(rig.store->recheck());
-        QCOMPARE(rig.queries.lookups, 3);
+        QCOMPARE(rig.lookups(), 3);
         QVERIFY(rig.peer.requests().isEmpty()); // never a sign-out
     }
 
@@ -269,7 +245,7 @@ private slots:
         await(rig.store->checkAuth());
         QCOMPARE(rig.state(), stateOf(false, {}, false, AuthStateStore::kCouldNotCheck));
         QVERIFY(rig.host.items.contains(SessionRig::kKey));
-        QCOMPARE(rig.queries.lookups, 0);
+        QCOMPARE(rig.lookups(), 0);
     }
 
     void checkAuthEndsSignedOutWhenTheKeychainFails()
@@ -316,7 +292,7 @@ private slots:
     {
         StoreRig rig;
         rig.storeSession(3600);
-        rig.queries.answer = {kAda, false};
+        rig.queries.userLookup = CurrentUserLookup{kAda, false};
         rig.startStore();
         AuthStateFacade facade(*rig.store);
         QSignalSpy authenticated(&facade, &AuthStateFacade::isAuthenticatedChanged);

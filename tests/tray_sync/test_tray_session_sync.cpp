@@ -1,21 +1,21 @@
-#include "RecordingHost.h"
+#include "tests/support/FakeHost.h"
 #include "ui/tray_sync/TraySessionSync.h"
 
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::RecordingHost;
+using velmora::testing::FakeHost;
 
 namespace {
 
-using Calls = QList<RecordingHost::Call>;
-const RecordingHost::Call signedIn{QStringLiteral("set_tray_signed_in"), true};
-const RecordingHost::Call signedOut{QStringLiteral("set_tray_signed_in"), false};
-const RecordingHost::Call noTitle{QStringLiteral("set_tray_title"), QVariant()};
+using Calls = QList<FakeHost::TrayCall>;
+const FakeHost::TrayCall signedIn{QStringLiteral("set_tray_signed_in"), true};
+const FakeHost::TrayCall signedOut{QStringLiteral("set_tray_signed_in"), false};
+const FakeHost::TrayCall noTitle{QStringLiteral("set_tray_title"), QVariant()};
 
 struct Fixture {
     Store<AuthState> auth;
-    RecordingHost host;
+    FakeHost host;
     int logouts = 0;
     bool keychainRefuses = false;
 
@@ -55,18 +55,18 @@ private slots:
     {
         Fixture f;
         TraySessionSync sync(f.auth, f.logoutAction(), f.host);
-        QCOMPARE(f.host.calls, (Calls{signedOut, noTitle}));
+        QCOMPARE(f.host.trayCalls, (Calls{signedOut, noTitle}));
     }
 
     void followsEveryChangeOfTheSignedInState()
     {
         Fixture f;
         TraySessionSync sync(f.auth, f.logoutAction(), f.host);
-        f.host.calls.clear();
+        f.host.trayCalls.clear();
         f.signIn();
         f.auth.setState([](AuthState& s) { s.isLoading = true; }); // not a change of who is signed in
         f.auth.setState([](AuthState& s) { s.isAuthenticated = false; });
-        QCOMPARE(f.host.calls, (Calls{signedIn, signedOut, noTitle}));
+        QCOMPARE(f.host.trayCalls, (Calls{signedIn, signedOut, noTitle}));
     }
 
     void theTraysSignOutSignsOutAlsoWhenNobodyIsSignedIn_data()
@@ -82,11 +82,11 @@ private slots:
         TraySessionSync sync(f.auth, f.logoutAction(), f.host);
         if (signedInFirst)
             f.signIn();
-        f.host.calls.clear();
+        f.host.trayCalls.clear();
         f.host.emitEvent(QStringLiteral("tray://sign-out"));
         QCOMPARE(f.logouts, 1);
         QCOMPARE(f.auth.state().isAuthenticated, false);
-        QCOMPARE(f.host.calls, signedInFirst ? (Calls{signedOut, noTitle}) : Calls{});
+        QCOMPARE(f.host.trayCalls, signedInFirst ? (Calls{signedOut, noTitle}) : Calls{});
     }
 
     void aRefusedSignOutOrTrayCommandChangesNothingElse()
@@ -94,7 +94,7 @@ private slots:
         Fixture f;
         f.host.refuseTrayCommands = true;
         TraySessionSync sync(f.auth, f.logoutAction(), f.host);
-        QCOMPARE(f.host.calls, (Calls{signedOut, noTitle})); // the title is still sent after a refusal
+        QCOMPARE(f.host.trayCalls, (Calls{signedOut, noTitle})); // the title is still sent after a refusal
         f.signIn();
         f.keychainRefuses = true;
         f.host.emitEvent(QStringLiteral("tray://sign-out"));

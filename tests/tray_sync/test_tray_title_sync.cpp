@@ -1,15 +1,15 @@
-#include "RecordingHost.h"
-#include "tests/core/FakeQueries.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/tray_sync/TrayTitleSync.h"
 
 #include <QDateTime>
 #include <QTest>
 
 using namespace velmora;
-using velmora::testing::FakeQueries;
+using velmora::testing::FakeHost;
 using velmora::testing::ManualClock;
-using velmora::testing::RecordingHost;
+using velmora::testing::MemoryDataAccess;
 
 namespace {
 
@@ -33,10 +33,10 @@ TimeEntry entry(const QString& id, double hours, std::optional<QString> timerSta
 
 struct Fixture {
     ManualClock clock{kNow};
-    FakeQueries queries;
+    MemoryDataAccess queries{clock, MemoryDataAccess::everyOperation()};
     TimeEntriesStore entries{queries, [] { return std::optional<QString>(QStringLiteral("user-1")); }, clock};
     SettingsStore settings{queries};
-    RecordingHost host;
+    FakeHost host;
 
     void load(const QList<TimeEntry>& loaded)
     {
@@ -48,14 +48,14 @@ struct Fixture {
         [[maybe_unused]] auto task = settings.fetchSettings();
         queries.callsOf(QStringLiteral("appSettings")).last()->answer(AppSettings{format});
     }
-    QList<RecordingHost::Call> titles() const { return host.calls; }
+    QList<FakeHost::TrayCall> titles() const { return host.trayCalls; }
 };
 
-RecordingHost::Call title(const char* text)
+FakeHost::TrayCall title(const char* text)
 {
     return {QStringLiteral("set_tray_title"), QString::fromUtf8(text)};
 }
-RecordingHost::Call noTitle()
+FakeHost::TrayCall noTitle()
 {
     return {QStringLiteral("set_tray_title"), QVariant()};
 }
@@ -95,10 +95,10 @@ private slots:
         f.setFormat(format);
         TrayTitleSync sync(f.entries, f.settings, f.host);
         f.load({entry("idle", 3), entry("running", 0, isoAt(kNow - 59'000))});
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{{"set_tray_title", at59s}}));
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{{"set_tray_title", at59s}}));
         f.clock.advance(60'000); // sixty ticks of the store's clock, one new minute
         QCOMPARE(f.titles(),
-                 (QList<RecordingHost::Call>{{"set_tray_title", at59s}, {"set_tray_title", aMinuteLater}}));
+                 (QList<FakeHost::TrayCall>{{"set_tray_title", at59s}, {"set_tray_title", aMinuteLater}}));
     }
 
     void aFormatChangeResendsAtOnceInTheNewFormat()
@@ -107,7 +107,7 @@ private slots:
         TrayTitleSync sync(f.entries, f.settings, f.host);
         f.load({entry("running", 1.25, isoAt(kNow - 20 * 60'000))});
         f.setFormat(QStringLiteral("hours_minutes"));
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{title("1.58"), title("1:35")}));
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{title("1.58"), title("1:35")}));
     }
 
     void stoppingClearsTheTitleOnce()
@@ -117,7 +117,7 @@ private slots:
         f.load({entry("running", 1, isoAt(kNow))});
         f.load({entry("running", 1)});
         f.load({entry("running", 1)});
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{title("1.00"), noTitle()}));
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{title("1.00"), noTitle()}));
     }
 
     void aRefusingHostChangesNothingAndTheNextChangeIsSent()
@@ -128,7 +128,7 @@ private slots:
         f.load({entry("running", 0, isoAt(kNow - 30'000))});
         f.host.refuseTrayCommands = false;
         f.clock.advance(30'000);
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{title("0.00"), title("0.02")}));
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{title("0.00"), title("0.02")}));
     }
 
     void namesWhatRunsAndResendsWhenAnotherEntryRunsAtTheSameTotal()
@@ -146,7 +146,7 @@ private slots:
         // A running entry whose names have not arrived still gets its total.
         f.load({entry("b", 1.75, isoAt(kNow))});
         const QString total = QStringLiteral("1.75");
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{
                                  {"set_tray_title", total, QStringLiteral("Brand Refresh / Concept")},
                                  {"set_tray_title", total, QStringLiteral("Website / Design")},
                                  {"set_tray_title", total, QVariant()}}));
@@ -161,7 +161,7 @@ private slots:
         }
         f.clock.advance(120'000);
         f.load({});
-        QCOMPARE(f.titles(), (QList<RecordingHost::Call>{title("0.00")}));
+        QCOMPARE(f.titles(), (QList<FakeHost::TrayCall>{title("0.00")}));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "src/NetworkReturnWatch.h"
 #include "src/UiLayer.h"
-#include "tests/session/FakeHost.h"
+#include "tests/support/FakeHost.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "ui/session/AuthStateFacade.h"

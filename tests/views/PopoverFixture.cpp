@@ -55,13 +55,7 @@ void PopoverFixture::seedProjects()
 
 QVariantMap PopoverFixture::rootProperties()
 {
-    return {{QStringLiteral("auth"), QVariant::fromValue(&auth)},
-            {QStringLiteral("entries"), QVariant::fromValue(&entries)},
-            {QStringLiteral("projects"), QVariant::fromValue(&projects)},
-            {QStringLiteral("settings"), QVariant::fromValue(&settings)},
-            {QStringLiteral("day"), QVariant::fromValue(&day)},
-            {QStringLiteral("poll"), QVariant::fromValue(&poll)},
-            {QStringLiteral("preferences"), QVariant::fromValue(&preferences)}};
+    return view.rootProperties(auth);
 }
 
 void PopoverFixture::addLooks()

@@ -1,26 +1,17 @@
 #pragma once
 
 #include "AuthStandIn.h"
-#include "MemoryQueries.h"
 #include "tests/style/QuickScene.h"
 #include "tests/support/ManualClock.h"
-#include "ui/core/MidnightWatch.h"
-#include "ui/core/ProjectsFacade.h"
-#include "ui/core/ProjectsStore.h"
-#include "ui/core/SettingsFacade.h"
-#include "ui/core/SettingsStore.h"
-#include "ui/core/TimeEntriesFacade.h"
-#include "ui/core/TimeEntriesStore.h"
-#include "ui/style/DesktopPreferences.h"
-#include "ui/views/DayViewModel.h"
-#include "ui/views/PollController.h"
+#include "tests/support/MemoryDataAccess.h"
+#include "ui/views/ViewLayer.h"
 
 #include <QAbstractItemModelTester>
 
 namespace velmora::testing {
 
-// The popover's views over the real stores, an in-memory backend and a manual clock. The clock starts on
-// Wednesday 7 January 2026, 10:00 in Berlin.
+// The popover's views over the real stores, wired as the program wires them, with an in-memory backend, an
+// auth state the test sets and a manual clock. The clock starts on Wednesday 7 January 2026, 10:00 in Berlin.
 struct PopoverFixture {
     PopoverFixture();
 
@@ -39,25 +30,20 @@ struct PopoverFixture {
     static qint64 startMs();
 
     ManualClock clock{startMs()};
-    MemoryQueries queries{clock};
+    MemoryDataAccess queries{clock};
     AuthStandIn auth;
-    TimeEntriesStore entriesStore{queries, [this] { return signedInUserId(); }, clock};
-    MidnightWatch midnight{clock, [this] {
-                               entriesStore.followToday();
-                           }};
-    ProjectsStore projectsStore{queries};
-    SettingsStore settingsStore{queries};
-    TimeEntriesFacade entries{entriesStore, projectsStore};
-    ProjectsFacade projects{projectsStore};
-    SettingsFacade settings{settingsStore};
-    DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
+    ViewLayer view{queries, [this] { return signedInUserId(); }, clock};
+    TimeEntriesStore& entriesStore = view.entriesStore;
+    ProjectsStore& projectsStore = view.projectsStore;
+    SettingsStore& settingsStore = view.settingsStore;
+    TimeEntriesFacade& entries = view.entries;
+    ProjectsFacade& projects = view.projects;
+    SettingsFacade& settings = view.settings;
+    DayViewModel& day = view.day;
+    DesktopPreferences& preferences = view.preferences;
+    PollController& poll = view.poll;
     // Every change of the day's rows must keep the rules of item models; a break fails the running test.
     QAbstractItemModelTester rowsTester{day.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest};
-    DesktopPreferences preferences;
-    PollController poll{clock, [this] { entries.fetchEntries(); },
-                        [this] {
-                            return entriesStore.getRunningEntry().has_value();
-                        }};
     QuickScene scene;
 
 private:

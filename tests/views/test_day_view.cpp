@@ -76,7 +76,7 @@ void TestDayView::pastDayClickThrough()
     QCOMPARE(text(f.scene.find(QStringLiteral("hoursButton"), row)), QStringLiteral("0.00h"));
     QVERIFY(!f.scene.find(QStringLiteral("startTimer"), row));
     f.scene.click(f.scene.find(QStringLiteral("decreaseHours"), row));
-    QVERIFY(!f.queries.calls.contains(QStringLiteral("createTimeEntry")));
+    QVERIFY(!f.queries.log.contains(QStringLiteral("createTimeEntry")));
     f.scene.click(f.scene.find(QStringLiteral("increaseHours"), row));
     QCOMPARE(f.queries.entries.size(), 1);
     QCOMPARE(f.queries.entries[0].hours, 0.5);
@@ -210,13 +210,13 @@ void TestDayView::typingHours()
     f.queries.addEntry(QStringLiteral("p-website"), QStringLiteral("t-design"), QStringLiteral("2026-01-07"),
                        1.5);
     QVERIFY(f.mountRoot());
-    f.queries.calls.clear();
+    f.queries.log.clear();
     QQuickItem* row = f.scene.find(kWebsiteDesign);
     f.scene.click(f.scene.find(QStringLiteral("hoursButton"), row));
     f.scene.typeText(typed);
     f.scene.key(Qt::Key(leaveWith));
     QCOMPARE(f.queries.entries[0].hours, stored);
-    QCOMPARE(f.queries.calls.count(QStringLiteral("updateTimeEntry")), sent ? 1 : 0);
+    QCOMPARE(f.queries.log.count(QStringLiteral("updateTimeEntry")), sent ? 1 : 0);
     QVERIFY(!f.scene.find(QStringLiteral("hoursField"), row));
 }
 
@@ -231,7 +231,7 @@ void TestDayView::zeroHoursAreRefusedByTheBackend()
     f.scene.click(f.scene.find(QStringLiteral("hoursButton"), row));
     f.scene.typeText(QStringLiteral("0"));
     f.scene.key(Qt::Key_Return);
-    QCOMPARE(f.queries.calls.count(QStringLiteral("updateTimeEntry")), 1);
+    QCOMPARE(f.queries.log.count(QStringLiteral("updateTimeEntry")), 1);
     QCOMPARE(text(f.scene.find(QStringLiteral("hoursButton"), row)), QStringLiteral("1.50h"));
     QCOMPARE(text(f.scene.find(QStringLiteral("errorLine"))->childItems().value(0)),
              QStringLiteral("Hours must be more than 0 and no more than 200."));
@@ -259,11 +259,11 @@ void TestDayView::timerTodayStartsAndStops()
     f.scene.save(QStringLiteral("day_view_running"));
 
     // Typing into a running row re-anchors it even with the same amount.
-    f.queries.calls.clear();
+    f.queries.log.clear();
     f.scene.click(f.scene.find(QStringLiteral("runningTime"), row));
     QCOMPARE(text(f.scene.find(QStringLiteral("hoursField"), row)), QStringLiteral("1.25"));
     f.scene.key(Qt::Key_Return);
-    QCOMPARE(f.queries.calls, QStringList{QStringLiteral("setRunningHours")});
+    QCOMPARE(f.queries.log, QStringList{QStringLiteral("setRunningHours")});
 
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Stop timer")));
     QVERIFY(!f.queries.entries[0].timerStartedAt.has_value());
@@ -291,7 +291,7 @@ void TestDayView::newTimerOfANoteProjectAsksFirst()
     QVERIFY(visibleTexts(f.scene.find(QStringLiteral("noteDialog")))
                 .contains(QStringLiteral("Internal / Admin \u00b7 Wed 7 Jan")));
     f.scene.click(f.scene.find(QStringLiteral("noteCancel")));
-    QVERIFY(!f.queries.calls.contains(QStringLiteral("startNewTimer")));
+    QVERIFY(!f.queries.log.contains(QStringLiteral("startNewTimer")));
 
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Add project")));
     f.scene.click(f.scene.find(QStringLiteral("project_Internal")));

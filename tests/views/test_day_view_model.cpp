@@ -1,5 +1,5 @@
-#include "MemoryQueries.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/MemoryDataAccess.h"
 #include "ui/core/DropFailure.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsStore.h"
@@ -48,7 +48,7 @@ struct Day {
     QString pendingId() const { return entries.state().pendingRows.value(0).id; }
 
     ManualClock clock{QDateTime(QDate(2026, 1, 7), QTime(9, 0), QTimeZone::utc()).toMSecsSinceEpoch()};
-    MemoryQueries queries{clock};
+    MemoryDataAccess queries{clock};
     TimeEntriesStore entries{queries, [] { return std::optional<QString>(QStringLiteral("user-1")); }, clock};
     ProjectsStore projects{queries};
     SettingsStore settings{queries};
@@ -116,7 +116,7 @@ void TestDayViewModel::pendingRowAtZeroIsNotSaved()
     d.entries.selectDay(0);
     d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
     d.day.changeHours(d.pendingId(), 0);
-    QVERIFY(!d.queries.calls.contains(QStringLiteral("createTimeEntry")));
+    QVERIFY(!d.queries.log.contains(QStringLiteral("createTimeEntry")));
     QCOMPARE(d.entries.state().pendingRows.size(), 1);
 }
 
@@ -144,7 +144,7 @@ void TestDayViewModel::savedRowAsksBeforeDeleting()
     QCOMPARE(d.day.confirmMessage(),
              QStringLiteral("Remove this row and delete 1.50h of logged time? Its timer is running."));
     d.day.closeConfirm();
-    QVERIFY(!d.queries.calls.contains(QStringLiteral("deleteTimeEntry")));
+    QVERIFY(!d.queries.log.contains(QStringLiteral("deleteTimeEntry")));
 }
 
 void TestDayViewModel::choosingTwiceOnAPastDayGivesTwoRows()
@@ -157,7 +157,7 @@ void TestDayViewModel::choosingTwiceOnAPastDayGivesTwoRows()
     d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
     QCOMPARE(d.entries.state().pendingRows.size(), 2);
     QCOMPARE(d.entries.state().pendingRows[1].date, QStringLiteral("2026-01-06"));
-    QVERIFY(!d.queries.calls.contains(QStringLiteral("startNewTimer")));
+    QVERIFY(!d.queries.log.contains(QStringLiteral("startNewTimer")));
 }
 
 void TestDayViewModel::newTimerStopsTheOtherOne()
@@ -204,7 +204,7 @@ void TestDayViewModel::closingTheNoteDialogForgetsItsRow()
     d.day.closeNote();
     QVERIFY(!d.day.noteOpen());
     d.day.saveNote(QStringLiteral("late"));
-    QVERIFY(!d.queries.calls.contains(QStringLiteral("startNewTimer")));
+    QVERIFY(!d.queries.log.contains(QStringLiteral("startNewTimer")));
 }
 
 void TestDayViewModel::pendingRowWithItsNoteIsSavedByAStep()
@@ -215,7 +215,7 @@ void TestDayViewModel::pendingRowWithItsNoteIsSavedByAStep()
     d.day.openNote(d.pendingId());
     d.day.saveNote(QStringLiteral("Planning"));
     d.day.closeNote();
-    QVERIFY(!d.queries.calls.contains(QStringLiteral("createTimeEntry")));
+    QVERIFY(!d.queries.log.contains(QStringLiteral("createTimeEntry")));
 
     // The row already carries its note, so a step saves it without asking again.
     d.day.changeHours(d.pendingId(), 0.5);

@@ -156,12 +156,12 @@ void TestMainScreen::accountMenuClosesOnAnOutsideClick()
     QVERIFY(visibleTexts(panel).contains(QStringLiteral("ada@corvanta.com")));
     f.scene.save(QStringLiteral("account_menu"));
 
-    const QStringList callsBefore = f.queries.calls;
+    const QStringList callsBefore = f.queries.log;
     const int dayBefore = f.entries.selectedDayIndex();
     // The click lands on a day button under the layer: it only closes the menu.
     f.scene.clickAt(QPointF(20, 130));
     QVERIFY(!f.scene.find(QStringLiteral("menuPanel")));
-    QCOMPARE(f.queries.calls, callsBefore);
+    QCOMPARE(f.queries.log, callsBefore);
     QCOMPARE(f.entries.selectedDayIndex(), dayBefore);
     QCOMPARE(f.auth.calls, QStringList{QStringLiteral("checkAuth")});
 }
@@ -170,12 +170,12 @@ void TestMainScreen::accountMenuItems()
 {
     PopoverFixture f;
     QVERIFY(f.mountRoot());
-    f.queries.calls.clear();
+    f.queries.log.clear();
     f.scene.click(f.scene.find(QStringLiteral("avatar")));
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Refresh")));
     QVERIFY(!f.scene.find(QStringLiteral("menuPanel")));
-    QCOMPARE(f.queries.calls, (QStringList{QStringLiteral("timeEntries 2026-01-05..2026-01-11"),
-                                           QStringLiteral("projects"), QStringLiteral("appSettings")}));
+    QCOMPARE(f.queries.log, (QStringList{QStringLiteral("timeEntries 2026-01-05..2026-01-11"),
+                                         QStringLiteral("projects"), QStringLiteral("appSettings")}));
 
     f.scene.click(f.scene.find(QStringLiteral("avatar")));
     f.scene.click(f.scene.findByAccessibleName(QStringLiteral("Sign out")));
@@ -190,7 +190,7 @@ void TestMainScreen::focusRefreshesAndPolls()
     QVERIFY(f.scene.window().isActive());
     // Mount load plus the refresh for the focus the popover already has.
     const auto loads = [&] {
-        return f.queries.calls.filter(QStringLiteral("timeEntries")).size();
+        return f.queries.log.filter(QStringLiteral("timeEntries")).size();
     };
     QCOMPARE(loads(), 2);
     QVERIFY(f.poll.isPolling());

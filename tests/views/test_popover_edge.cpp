@@ -76,7 +76,7 @@ void TestPopoverEdge::aProjectWithoutActiveTasksSaysSo()
     f.scene.click(website);
     QVERIFY(!f.scene.find(QStringLiteral("pickerBanner")));
     QVERIFY(f.scene.find(QStringLiteral("project_Support")));
-    QVERIFY(f.queries.calls.filter(QStringLiteral("startNewTimer")).isEmpty());
+    QVERIFY(f.queries.log.filter(QStringLiteral("startNewTimer")).isEmpty());
     QVERIFY(f.entriesStore.state().pendingRows.isEmpty());
     f.setDark(true);
     QTest::qWait(200); // colour changes, for the picture

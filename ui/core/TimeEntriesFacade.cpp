@@ -4,6 +4,7 @@
 #include "DropFailure.h"
 #include "ProjectsStore.h"
 #include "QmlValues.h"
+#include "TimeEntriesSelectors.h"
 #include "TimeEntriesStore.h"
 
 namespace velmora {
@@ -52,10 +53,7 @@ void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeE
 
 QList<double> TimeEntriesFacade::readDayTotals() const
 {
-    QList<double> totals;
-    for (int day = 0; day < 7; ++day)
-        totals.append(m_store.getHoursForDay(day));
-    return totals;
+    return weekTotals(m_store.state());
 }
 
 QDate TimeEntriesFacade::selectedWeekStart() const
@@ -75,7 +73,7 @@ bool TimeEntriesFacade::isLoading() const
 
 bool TimeEntriesFacade::weekAnswered() const
 {
-    return m_store.isWeekAnswered();
+    return isWeekAnswered(m_store.state());
 }
 
 QString TimeEntriesFacade::error() const
@@ -100,7 +98,7 @@ QVariantList TimeEntriesFacade::entries() const
 
 QVariant TimeEntriesFacade::runningEntry() const
 {
-    const auto running = m_store.getRunningEntry();
+    const auto running = getRunningEntry(m_store.state());
     return running ? QVariant::fromValue(TimeEntryGadget(*running)) : QVariant();
 }
 
@@ -136,22 +134,22 @@ void TimeEntriesFacade::selectDay(int dayIndex)
 
 QVariantList TimeEntriesFacade::rowsForDay(int dayIndex) const
 {
-    return toVariantList(m_store.getRowsForDay(dayIndex));
+    return toVariantList(getRowsForDay(m_store.state(), dayIndex));
 }
 
 double TimeEntriesFacade::hoursForDay(int dayIndex) const
 {
-    return m_store.getHoursForDay(dayIndex);
+    return getHoursForDay(m_store.state(), dayIndex);
 }
 
 QString TimeEntriesFacade::dateKeyForDay(int dayIndex) const
 {
-    return m_store.dateKeyOfDay(dayIndex);
+    return dateKeyOfDay(m_store.state(), dayIndex);
 }
 
 QDate TimeEntriesFacade::selectedDate() const
 {
-    return m_store.getSelectedDate().date();
+    return getSelectedDate(m_store.state()).date();
 }
 
 void TimeEntriesFacade::startTimer(const QString& entryId)

@@ -19,12 +19,6 @@ const QString kStartFailed = QStringLiteral("Failed to start the timer");
 const QString kStopFailed = QStringLiteral("Failed to stop the timer");
 const QString kSetRunningHoursFailed = QStringLiteral("Failed to update the timer");
 
-constexpr qint64 kTickMs = 1000;
-constexpr qint64 kMinuteMs = 60'000;
-// Coarse timers may fire up to a second early; the minute's tick comes this much after the turn, never
-// before.
-constexpr qint64 kMinuteTickLateMs = 1000;
-
 TimeEntriesState initialState(qint64 nowMs)
 {
     TimeEntriesState state;
@@ -56,11 +50,21 @@ const TimeEntry* findEntry(const QList<TimeEntry>& entries, const QString& id)
     return it == entries.end() ? nullptr : &*it;
 }
 
+// The answer of a request that answers nothing but that it is done.
+struct Done {};
+
+QCoro::Task<Done> completion(QCoro::Task<void> request)
+{
+    co_await request;
+    co_return Done{};
+}
+
 } // namespace
 
 TimeEntriesStore::TimeEntriesStore(Queries& queries, GetUserId getUserId, Clock& clock)
     : m_queries(queries), m_getUserId(std::move(getUserId)), m_clock(clock),
-      m_store(initialState(clock.nowMs())), m_today(localDateTimeOf(clock.nowMs()).date())
+      m_store(initialState(clock.nowMs())), m_ticker(m_store, clock),
+      m_today(localDateTimeOf(clock.nowMs()).date())
 {
 }
 
@@ -82,6 +86,53 @@ bool TimeEntriesStore::isCurrent(const Guard& guard) const
     return !guard.alive.expired() && guard.session == m_session;
 }
 
+template <typename T>
+QCoro::Task<std::optional<T>> TimeEntriesStore::guarded(std::function<QCoro::Task<T>()> request,
+                                                        Action<T> action)
+{
+    const Guard started = guard();
+    const quint64 errorsAtStart = m_errorsSet;
+    const QList<TimeEntry> snapshot = action.optimistic ? state().entries : QList<TimeEntry>();
+    if (action.optimistic)
+        m_store.setState(action.optimistic);
+
+    std::optional<T> answer;
+    try {
+        auto pending = request();
+        answer = co_await pending;
+    } catch (const QueryError& error) {
+        if (isCurrent(started)) {
+            m_store.setState([&](TimeEntriesState& s) {
+                if (action.optimistic)
+                    s.entries = snapshot;
+                if (!action.failureConcerns || action.failureConcerns(s))
+                    recordError(s, error, action.failed, action.fallback, action.date);
+                if (action.settle)
+                    action.settle(s);
+            });
+        }
+        if (action.passesFailureOn)
+            throw;
+        co_return std::nullopt;
+    }
+    if (!isCurrent(started))
+        co_return std::nullopt;
+    const bool clearsError = m_errorsSet == errorsAtStart && state().error;
+    if (clearsError || action.applyAnswer || action.settle) {
+        m_store.setState([&](TimeEntriesState& s) {
+            if (action.applyAnswer)
+                action.applyAnswer(s, *answer);
+            if (clearsError) {
+                s.error.reset();
+                s.errorDate.reset();
+            }
+            if (action.settle)
+                action.settle(s);
+        });
+    }
+    co_return answer;
+}
+
 void TimeEntriesStore::recordError(TimeEntriesState& s, const QueryError& failure, FailedAction action,
                                    const QString& fallback, std::optional<QString> date)
 {
@@ -90,68 +141,41 @@ void TimeEntriesStore::recordError(TimeEntriesState& s, const QueryError& failur
     s.errorDate = std::move(date);
 }
 
-void TimeEntriesStore::setError(const QueryError& failure, FailedAction action, const QString& fallback,
-                                std::optional<QString> date)
-{
-    m_store.setState(
-        [&](TimeEntriesState& s) { recordError(s, failure, action, fallback, std::move(date)); });
-}
-
-void TimeEntriesStore::clearErrorAfterSuccess(quint64 errorsAtStart)
-{
-    if (m_errorsSet != errorsAtStart || !state().error)
-        return;
-    m_store.setState([](TimeEntriesState& s) {
-        s.error.reset();
-        s.errorDate.reset();
-    });
-}
-
-std::optional<QString> TimeEntriesStore::dateOfEntry(const QString& entryId) const
-{
-    const TimeEntry* entry = findEntry(state().entries, entryId);
-    return entry ? std::optional<QString>(entry->date.left(10)) : std::nullopt;
-}
-
 QCoro::Task<void> TimeEntriesStore::fetchEntries()
 {
     const auto userId = m_getUserId();
     if (!userId)
         co_return;
     catchUpWithToday();
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
     const QDateTime weekStart = state().selectedWeekStart;
     // The message of an earlier failure stays until something succeeds: a reload must not blink it away.
     m_store.setState([](TimeEntriesState& s) { s.isLoading = true; });
-
-    QList<TimeEntry> entries;
-    std::optional<QueryError> failure;
-    try {
-        auto request = m_queries.timeEntries(*userId, toDateKey(weekStart), toDateKey(weekEndOf(weekStart)));
-        entries = co_await request;
-    } catch (const QueryError& error) {
-        failure = error;
-    }
-    if (!isCurrent(started))
-        co_return;
     // An answer for a week that is no longer selected would show the wrong week's time.
-    const bool weekChanged = state().selectedWeekStart != weekStart;
-    const bool clearsError = !failure && m_errorsSet == errorsAtStart;
-    m_store.setState([&](TimeEntriesState& s) {
-        if (failure && !weekChanged)
-            recordError(s, *failure, FailedAction::LoadWeek, kFetchFailed, std::nullopt);
-        else if (!weekChanged)
-            s.entries = std::move(entries);
-        if (!weekChanged)
-            s.answeredWeekStart = weekStart;
-        if (clearsError) {
-            s.error.reset();
-            s.errorDate.reset();
-        }
-        s.isLoading = false;
-    });
-    if (!failure && !weekChanged)
+    const auto sameWeek = [weekStart](const TimeEntriesState& s) {
+        return s.selectedWeekStart == weekStart;
+    };
+    bool shown = false;
+    auto load = guarded<QList<TimeEntry>>(
+        [&] { return m_queries.timeEntries(*userId, toDateKey(weekStart), toDateKey(weekEndOf(weekStart))); },
+        {.failed = FailedAction::LoadWeek,
+         .fallback = kFetchFailed,
+         .date = std::nullopt,
+         .applyAnswer =
+             [&](TimeEntriesState& s, QList<TimeEntry>& entries) {
+                 shown = sameWeek(s);
+                 if (shown)
+                     s.entries = std::move(entries);
+             },
+         .settle =
+             [&](TimeEntriesState& s) {
+                 if (sameWeek(s))
+                     s.answeredWeekStart = weekStart;
+                 s.isLoading = false;
+             },
+         .failureConcerns = sameWeek,
+         .passesFailureOn = false});
+    const auto entries = co_await load;
+    if (entries && shown)
         syncClock();
 }
 
@@ -167,134 +191,91 @@ QCoro::Task<void> TimeEntriesStore::createEntry(QString projectId, QString taskI
     const auto userId = m_getUserId();
     if (!userId)
         co_return;
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    TimeEntry created;
-    try {
-        auto request =
-            m_queries.createTimeEntry(NewTimeEntry{*userId, projectId, taskId, date, hours, description});
-        created = co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started))
-            setError(error, FailedAction::CreateEntry, kCreateFailed, date.left(10));
-        throw;
-    }
-    if (!isCurrent(started))
-        co_return;
-    m_store.setState([&](TimeEntriesState& s) { s.entries.append(std::move(created)); });
-    clearErrorAfterSuccess(errorsAtStart);
+    auto create = guarded<TimeEntry>(
+        [&] {
+            return m_queries.createTimeEntry(
+                NewTimeEntry{*userId, projectId, taskId, date, hours, description});
+        },
+        {.failed = FailedAction::CreateEntry,
+         .fallback = kCreateFailed,
+         .date = date.left(10),
+         .applyAnswer = [](TimeEntriesState& s, TimeEntry& created) {
+             s.entries.append(std::move(created));
+         }});
+    co_await create;
 }
 
 QCoro::Task<void> TimeEntriesStore::updateEntry(QString entryId, double hours)
 {
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    const std::optional<QString> date = dateOfEntry(entryId);
-    const QList<TimeEntry> snapshot = state().entries;
-    m_store.setState([&](TimeEntriesState& s) {
-        if (TimeEntry* entry = findEntry(s.entries, entryId))
-            entry->hours = hours;
-    });
-
-    TimeEntry updated;
-    try {
-        auto request = m_queries.updateTimeEntry(entryId, TimeEntryPatch{hours, std::nullopt});
-        updated = co_await request;
-    } catch (const QueryError& error) {
-        if (!isCurrent(started))
-            co_return;
-        m_store.setState([&](TimeEntriesState& s) {
-            s.entries = snapshot;
-            recordError(s, error, FailedAction::SaveHours, kUpdateFailed, date);
-        });
-        co_return;
-    }
-    if (!isCurrent(started))
-        co_return;
-    clearErrorAfterSuccess(errorsAtStart);
-    // A later change made meanwhile wins over this answer.
-    const TimeEntry* current = findEntry(state().entries, entryId);
-    if (!current || current->hours != hours)
-        co_return;
-    m_store.setState([&](TimeEntriesState& s) {
-        if (TimeEntry* entry = findEntry(s.entries, entryId))
-            *entry = std::move(updated);
-    });
+    auto update = guarded<TimeEntry>(
+        [&] {
+            return m_queries.updateTimeEntry(entryId, TimeEntryPatch{hours, std::nullopt});
+        },
+        {.failed = FailedAction::SaveHours,
+         .fallback = kUpdateFailed,
+         .date = dateOfEntry(state(), entryId),
+         .optimistic =
+             [&](TimeEntriesState& s) {
+                 if (TimeEntry* entry = findEntry(s.entries, entryId))
+                     entry->hours = hours;
+             },
+         .applyAnswer =
+             [&](TimeEntriesState& s, TimeEntry& updated) {
+                 // A later change made meanwhile wins over this answer.
+                 TimeEntry* entry = findEntry(s.entries, entryId);
+                 if (entry && entry->hours == hours)
+                     *entry = std::move(updated);
+             },
+         .passesFailureOn = false});
+    co_await update;
 }
 
 QCoro::Task<void> TimeEntriesStore::updateEntryDescription(QString entryId,
                                                            std::optional<QString> description)
 {
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    const std::optional<QString> date = dateOfEntry(entryId);
-    const QList<TimeEntry> snapshot = state().entries;
-    m_store.setState([&](TimeEntriesState& s) {
-        if (TimeEntry* entry = findEntry(s.entries, entryId))
-            entry->description = description;
-    });
-    try {
-        auto request = m_queries.updateTimeEntry(entryId, TimeEntryPatch{std::nullopt, description});
-        co_await request;
-    } catch (const QueryError& error) {
-        // The note the user wrote disappears with the rollback, so the user is told why.
-        if (isCurrent(started)) {
-            m_store.setState([&](TimeEntriesState& s) {
-                s.entries = snapshot;
-                recordError(s, error, FailedAction::SaveNote, kNoteFailed, date);
-            });
-        }
-        throw;
-    }
-    if (isCurrent(started))
-        clearErrorAfterSuccess(errorsAtStart);
+    // The note the user wrote disappears with the rollback, so the user is told why.
+    auto update = guarded<TimeEntry>(
+        [&] {
+            return m_queries.updateTimeEntry(entryId, TimeEntryPatch{std::nullopt, description});
+        },
+        {.failed = FailedAction::SaveNote,
+         .fallback = kNoteFailed,
+         .date = dateOfEntry(state(), entryId),
+         .optimistic = [&](TimeEntriesState& s) {
+             if (TimeEntry* entry = findEntry(s.entries, entryId))
+                 entry->description = description;
+         }});
+    co_await update;
 }
 
 QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
 {
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    const std::optional<QString> date = dateOfEntry(entryId);
-    const QList<TimeEntry> snapshot = state().entries;
-    m_store.setState([&](TimeEntriesState& s) {
-        s.entries.removeIf([&](const TimeEntry& e) { return e.id == entryId; });
-    });
-    try {
-        auto request = m_queries.deleteTimeEntry(entryId);
-        co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started)) {
-            m_store.setState([&](TimeEntriesState& s) {
-                s.entries = snapshot;
-                recordError(s, error, FailedAction::DeleteEntry, kDeleteFailed, date);
-            });
-        }
-        throw;
-    }
-    if (isCurrent(started)) {
+    auto remove =
+        guarded<Done>([&] { return completion(m_queries.deleteTimeEntry(entryId)); },
+                                {.failed = FailedAction::DeleteEntry,
+                                 .fallback = kDeleteFailed,
+                                 .date = dateOfEntry(state(), entryId),
+                                 .optimistic = [&](TimeEntriesState& s) {
+                                     s.entries.removeIf([&](const TimeEntry& e) { return e.id == entryId; });
+                                 }});
+    const auto removed = co_await remove;
+    if (removed)
         syncClock();
-        clearErrorAfterSuccess(errorsAtStart);
-    }
 }
 
 QCoro::Task<void> TimeEntriesStore::startTimer(QString entryId)
 {
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    const std::optional<QString> date = dateOfEntry(entryId);
-    QList<TimerRow> rows;
-    try {
-        auto request = m_queries.startTimer(entryId);
-        rows = co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started))
-            setError(error, FailedAction::StartTimer, kStartFailed, date);
-        throw;
-    }
-    if (isCurrent(started)) {
-        applyTimerRows(rows, KeptTimer::Returned);
-        clearErrorAfterSuccess(errorsAtStart);
-    }
+    bool staleCleared = false;
+    auto start = guarded<QList<TimerRow>>([&] { return m_queries.startTimer(entryId); },
+                                          {.failed = FailedAction::StartTimer,
+                                           .fallback = kStartFailed,
+                                           .date = dateOfEntry(state(), entryId),
+                                           .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
+                                               staleCleared = foldTimerRows(s, rows, KeptTimer::Returned);
+                                           }});
+    const auto rows = co_await start;
+    if (rows)
+        afterTimerChange(staleCleared);
 }
 
 QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QString date,
@@ -302,55 +283,47 @@ QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QS
 {
     if (!m_getUserId())
         co_return;
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    QList<TimerRow> rows;
-    try {
-        auto request = m_queries.startNewTimer(project.id, task.id, date, description);
-        rows = co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started))
-            setError(error, FailedAction::StartTimer, kStartFailed, date.left(10));
-        throw;
-    }
-    if (!isCurrent(started))
-        co_return;
-    clearErrorAfterSuccess(errorsAtStart);
-
-    const auto newTimer = std::find_if(rows.cbegin(), rows.cend(),
-                                       [](const TimerRow& row) { return row.timerStartedAt.has_value(); });
-    QList<TimerRow> others = rows;
-    if (newTimer != rows.cend())
-        others.remove(std::distance(rows.cbegin(), newTimer));
-    ReconciledEntries reconciled = reconcileTimers(state().entries, others, KeptTimer::None);
-    if (newTimer != rows.cend())
-        reconciled.entries.append(timeEntryFromTimerRow(*newTimer, project, task));
-    m_store.setState([&](TimeEntriesState& s) { s.entries = std::move(reconciled.entries); });
-    syncClock();
-    if (reconciled.staleCleared)
-        startFetch();
+    bool staleCleared = false;
+    auto start = guarded<QList<TimerRow>>(
+        [&] { return m_queries.startNewTimer(project.id, task.id, date, description); },
+        {.failed = FailedAction::StartTimer,
+         .fallback = kStartFailed,
+         .date = date.left(10),
+         .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
+             // The new timer's row becomes an entry with the records the user chose; the others are
+             // reconciled as the rows of any timer function.
+             const auto newTimer = std::find_if(rows.cbegin(), rows.cend(), [](const TimerRow& row) {
+                 return row.timerStartedAt.has_value();
+             });
+             QList<TimerRow> others = rows;
+             if (newTimer != rows.cend())
+                 others.remove(std::distance(rows.cbegin(), newTimer));
+             ReconciledEntries reconciled = reconcileTimers(s.entries, others, KeptTimer::None);
+             if (newTimer != rows.cend())
+                 reconciled.entries.append(timeEntryFromTimerRow(*newTimer, project, task));
+             s.entries = std::move(reconciled.entries);
+             staleCleared = reconciled.staleCleared;
+         }});
+    const auto rows = co_await start;
+    if (rows)
+        afterTimerChange(staleCleared);
 }
 
 QCoro::Task<void> TimeEntriesStore::stopTimer()
 {
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
     const std::optional<TimeEntry> running = getRunningEntry();
-    const std::optional<QString> date =
-        running ? std::optional<QString>(running->date.left(10)) : std::nullopt;
-    QList<TimerRow> rows;
-    try {
-        auto request = m_queries.stopTimer(std::nullopt);
-        rows = co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started))
-            setError(error, FailedAction::StopTimer, kStopFailed, date);
-        throw;
-    }
-    if (isCurrent(started)) {
-        applyTimerRows(rows, KeptTimer::None);
-        clearErrorAfterSuccess(errorsAtStart);
-    }
+    bool staleCleared = false;
+    auto stop = guarded<QList<TimerRow>>(
+        [&] { return m_queries.stopTimer(std::nullopt); },
+        {.failed = FailedAction::StopTimer,
+         .fallback = kStopFailed,
+         .date = running ? std::optional<QString>(running->date.left(10)) : std::nullopt,
+         .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
+             staleCleared = foldTimerRows(s, rows, KeptTimer::None);
+         }});
+    const auto rows = co_await stop;
+    if (rows)
+        afterTimerChange(staleCleared);
 }
 
 QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
@@ -361,104 +334,47 @@ QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
         co_await update;
         co_return;
     }
-    const Guard started = guard();
-    const quint64 errorsAtStart = m_errorsSet;
-    const std::optional<QString> date = dateOfEntry(entryId);
-    QList<TimerRow> rows;
-    try {
-        auto request = m_queries.setRunningHours(entryId, hours);
-        rows = co_await request;
-    } catch (const QueryError& error) {
-        if (isCurrent(started))
-            setError(error, FailedAction::ChangeRunningTime, kSetRunningHoursFailed, date);
-        throw;
-    }
-    if (isCurrent(started)) {
-        applyTimerRows(rows, KeptTimer::Returned);
-        clearErrorAfterSuccess(errorsAtStart);
-    }
+    bool staleCleared = false;
+    auto change = guarded<QList<TimerRow>>([&] { return m_queries.setRunningHours(entryId, hours); },
+                                           {.failed = FailedAction::ChangeRunningTime,
+                                            .fallback = kSetRunningHoursFailed,
+                                            .date = dateOfEntry(state(), entryId),
+                                            .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
+                                                staleCleared = foldTimerRows(s, rows, KeptTimer::Returned);
+                                            }});
+    const auto rows = co_await change;
+    if (rows)
+        afterTimerChange(staleCleared);
 }
 
-void TimeEntriesStore::applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept)
+bool TimeEntriesStore::foldTimerRows(TimeEntriesState& s, const QList<TimerRow>& rows, KeptTimer kept)
 {
-    ReconciledEntries reconciled = reconcileTimers(state().entries, rows, kept);
-    m_store.setState([&](TimeEntriesState& s) { s.entries = std::move(reconciled.entries); });
+    ReconciledEntries reconciled = reconcileTimers(s.entries, rows, kept);
+    s.entries = std::move(reconciled.entries);
+    return reconciled.staleCleared;
+}
+
+void TimeEntriesStore::afterTimerChange(bool staleCleared)
+{
     syncClock();
     // The backend did not mention a timer we showed: let its view replace our guess.
-    if (reconciled.staleCleared)
+    if (staleCleared)
         startFetch();
 }
 
 void TimeEntriesStore::syncClock()
 {
-    const bool anyRunning = std::any_of(state().entries.cbegin(), state().entries.cend(),
-                                        [](const TimeEntry& e) { return e.isRunning(); });
-    if (anyRunning && !m_ticker) {
-        tick();
-        startTicker();
-    } else if (!anyRunning && m_ticker) {
-        m_ticker.reset();
-    }
-}
-
-void TimeEntriesStore::setSecondsSeen(bool seen)
-{
-    if (seen == m_secondsSeen)
-        return;
-    m_secondsSeen = seen;
-    if (!m_ticker)
-        return;
-    m_ticker.reset();
-    if (seen)
-        tick();
-    startTicker();
-}
-
-void TimeEntriesStore::startTicker()
-{
-    if (m_secondsSeen) {
-        m_ticker = m_clock.startTimer(kTickMs, true);
-        QObject::connect(m_ticker.get(), &ClockTimer::fired, m_ticker.get(), [this] { tick(); });
-        return;
-    }
-    m_ticker = m_clock.startTimer(msUntilNextMinute(), false);
-    QObject::connect(m_ticker.get(), &ClockTimer::fired, m_ticker.get(), [this] {
-        // The spent timer is still delivering this signal: it goes once the signal is over.
-        m_ticker.release()->deleteLater();
-        tick();
-        if (!m_ticker && getRunningEntry())
-            startTicker();
-    });
-}
-
-void TimeEntriesStore::tick()
-{
-    m_store.setState([&](TimeEntriesState& s) { s.now = m_clock.nowMs(); });
-}
-
-qint64 TimeEntriesStore::msUntilNextMinute() const
-{
-    const qint64 now = m_clock.nowMs();
-    const auto running = getRunningEntry();
-    const auto startedMs =
-        running ? parseTimestampMs(running->timerStartedAt.value_or(QString())) : std::nullopt;
-    const qint64 elapsed = startedMs ? now - *startedMs : 0;
-    const qint64 untilTurn = elapsed < 0 ? -elapsed : kMinuteMs - elapsed % kMinuteMs;
-    return untilTurn + kMinuteTickLateMs;
+    const bool anyRunning = getRunningEntry().has_value();
+    if (anyRunning)
+        m_ticker.start();
+    else
+        m_ticker.stop();
 }
 
 void TimeEntriesStore::startFetch()
 {
     // Runs to its end on its own; the task object need not be kept.
     [[maybe_unused]] const auto load = fetchEntries();
-}
-
-std::optional<TimeEntry> TimeEntriesStore::getRunningEntry() const
-{
-    const auto& entries = state().entries;
-    const auto it =
-        std::find_if(entries.cbegin(), entries.cend(), [](const TimeEntry& e) { return e.isRunning(); });
-    return it == entries.cend() ? std::nullopt : std::optional<TimeEntry>(*it);
 }
 
 void TimeEntriesStore::addPendingRow(const Project& project, const Task& task, const QString& date)
@@ -499,49 +415,6 @@ QCoro::Task<void> TimeEntriesStore::savePendingRow(QString id, double hours,
         removePendingRow(id);
 }
 
-QString TimeEntriesStore::dateKeyOfDay(int dayIndex) const
-{
-    // Date arithmetic only: a local time built for each day would read the system's time zone each time, and
-    // the day totals ask for all seven days at every tick of the clock.
-    return toDateKey(state().selectedWeekStart.toLocalTime().date().addDays(dayIndex));
-}
-
-QList<TimeEntry> TimeEntriesStore::getEntriesForDay(int dayIndex) const
-{
-    const QString key = dateKeyOfDay(dayIndex);
-    QList<TimeEntry> day;
-    for (const TimeEntry& entry : state().entries)
-        if (entry.date.left(10) == key)
-            day.append(entry);
-    return day;
-}
-
-QList<DayRow> TimeEntriesStore::getRowsForDay(int dayIndex) const
-{
-    const QString key = dateKeyOfDay(dayIndex);
-    QList<DayRow> rows;
-    for (const TimeEntry& entry : state().entries)
-        if (entry.date.left(10) == key)
-            rows.append(DayRow::fromEntry(entry));
-    for (const DayRow& pending : state().pendingRows)
-        if (pending.date == key)
-            rows.append(pending);
-    return rows;
-}
-
-double TimeEntriesStore::getHoursForDay(int dayIndex) const
-{
-    qint64 minutes = 0;
-    for (const TimeEntry& entry : getEntriesForDay(dayIndex))
-        minutes += totalMinutes(entry.hours, entry.timerStartedAt, state().now);
-    return static_cast<double>(minutes) / 60;
-}
-
-QDateTime TimeEntriesStore::getSelectedDate() const
-{
-    return addDays(state().selectedWeekStart, state().selectedDayIndex);
-}
-
 void TimeEntriesStore::moveWeek(int weeks)
 {
     m_store.setState([&](TimeEntriesState& s) { selectWeek(s, addWeeks(s.selectedWeekStart, weeks)); });
@@ -566,11 +439,6 @@ void TimeEntriesStore::goToToday()
         s.selectedDayIndex = todayIndex(now);
     });
     startFetch();
-}
-
-bool TimeEntriesStore::isWeekAnswered() const
-{
-    return state().answeredWeekStart == state().selectedWeekStart;
 }
 
 bool TimeEntriesStore::catchUpWithToday()
@@ -608,7 +476,7 @@ void TimeEntriesStore::selectDay(int dayIndex)
 void TimeEntriesStore::clearForSignOut()
 {
     ++m_session;
-    m_ticker.reset();
+    m_ticker.stop();
     m_store.setState([](TimeEntriesState& s) {
         s.entries.clear();
         s.pendingRows.clear();

@@ -4,7 +4,9 @@
 #include "FailureMessage.h"
 #include "Queries.h"
 #include "ReconcileTimers.h"
+#include "TimeEntriesSelectors.h"
 #include "TimeEntriesState.h"
+#include "TimeEntriesTicker.h"
 #include "ui/foundation/Clock.h"
 #include "ui/foundation/Lifetime.h"
 #include "ui/foundation/Store.h"
@@ -47,7 +49,7 @@ public:
     QCoro::Task<void> stopTimer();
     QCoro::Task<void> setHours(QString entryId, double hours);
 
-    std::optional<TimeEntry> getRunningEntry() const;
+    std::optional<TimeEntry> getRunningEntry() const { return velmora::getRunningEntry(state()); }
 
     void addPendingRow(const Project& project, const Task& task, const QString& date);
     void updatePendingRow(const QString& id, const DayRowPatch& patch);
@@ -56,28 +58,26 @@ public:
     // stays as it was when the save fails (which fails as createEntry does).
     QCoro::Task<void> savePendingRow(QString id, double hours, std::optional<QString> description);
 
-    QString dateKeyOfDay(int dayIndex) const;
-    QList<TimeEntry> getEntriesForDay(int dayIndex) const;
-    QList<DayRow> getRowsForDay(int dayIndex) const;
-    double getHoursForDay(int dayIndex) const;
-    QDateTime getSelectedDate() const;
+    // The day queries, as the selectors over the state answer them.
+    QList<TimeEntry> getEntriesForDay(int dayIndex) const
+    {
+        return velmora::getEntriesForDay(state(), dayIndex);
+    }
+    QList<DayRow> getRowsForDay(int dayIndex) const { return velmora::getRowsForDay(state(), dayIndex); }
+    double getHoursForDay(int dayIndex) const { return velmora::getHoursForDay(state(), dayIndex); }
+    QDateTime getSelectedDate() const { return velmora::getSelectedDate(state()); }
 
     // Navigation starts a load and does not wait for it.
     void nextWeek();
     void prevWeek();
     void goToToday();
     void selectDay(int dayIndex);
-    // Whether the selected week has had an answer to a load, entries or a failure.
-    bool isWeekAnswered() const;
     // For a change of date while the program runs: a selection that was on the old today moves to the new
     // today, loading its week when that changed; a selection the user moved elsewhere stays.
     void followToday();
 
-    // Whether anyone sees the clock's seconds (the popover is open); at first they are seen. Unseen, the
-    // clock moves only when the running total's minute turns, which is all the tray's label and the day
-    // totals show, so a hidden program wakes once a minute instead of every second. Seen again, it catches up
-    // at once.
-    void setSecondsSeen(bool seen);
+    // Whether anyone sees the clock's seconds (the popover is open); see TimeEntriesTicker.
+    void setSecondsSeen(bool seen) { m_ticker.setSecondsSeen(seen); }
 
     // Forgets the signed-in user's time: entries, pending rows, error and clock; answers still on their way
     // are dropped. The selected week and day stay.
@@ -92,20 +92,39 @@ private:
     Guard guard() const;
     bool isCurrent(const Guard& guard) const;
 
+    // What one action does around its request; see guarded().
+    template <typename T> struct Action {
+        // How a failure is told: what was not done, the message when the failure has none, the day it
+        // concerns (none: the whole week).
+        FailedAction failed;
+        QString fallback;
+        std::optional<QString> date;
+        // Shown at once and put back when the request fails.
+        Store<TimeEntriesState>::Patch optimistic = {};
+        // The answer's change, made together with clearing an earlier message.
+        std::function<void(TimeEntriesState&, T&)> applyAnswer = {};
+        // Made with either outcome, in the same change.
+        Store<TimeEntriesState>::Patch settle = {};
+        // Whether a failure still concerns the state (else it is not recorded); none: always.
+        std::function<bool(const TimeEntriesState&)> failureConcerns = {};
+        // False for the actions that never fail.
+        bool passesFailureOn = true;
+    };
+    // The one shape of every action: makes the optimistic change, sends the request, and on failure puts the
+    // change back, records the message and passes the failure on; on success clears a message set before the
+    // request began (never one that came later) and applies the answer. An answer that comes after a
+    // sign-out, or after the store is gone, changes nothing and gives nothing.
+    template <typename T>
+    QCoro::Task<std::optional<T>> guarded(std::function<QCoro::Task<T>()> request, Action<T> action);
+
     // Records a failure with what was not done and the day it concerns (none: the whole week).
     void recordError(TimeEntriesState& s, const QueryError& failure, FailedAction action,
                      const QString& fallback, std::optional<QString> date);
-    void setError(const QueryError& failure, FailedAction action, const QString& fallback,
-                  std::optional<QString> date);
-    // A success clears a message set before its request began, never one that came later.
-    void clearErrorAfterSuccess(quint64 errorsAtStart);
-    std::optional<QString> dateOfEntry(const QString& entryId) const;
-    void applyTimerRows(const QList<TimerRow>& rows, KeptTimer kept);
+    // Folds the rows of a timer function into the entries; true when a timer we showed was not mentioned.
+    static bool foldTimerRows(TimeEntriesState& s, const QList<TimerRow>& rows, KeptTimer kept);
+    // After the entries' timers changed: the clock follows, and the backend's view replaces a guess of ours.
+    void afterTimerChange(bool staleCleared);
     void syncClock();
-    void startTicker();
-    void tick();
-    // Until just after the running total's next whole minute.
-    qint64 msUntilNextMinute() const;
     void startFetch();
     void moveWeek(int weeks);
     // When the date has changed since the last look, a selection on the old today moves to the new today;
@@ -116,8 +135,7 @@ private:
     GetUserId m_getUserId;
     Clock& m_clock;
     Store<TimeEntriesState> m_store;
-    std::unique_ptr<ClockTimer> m_ticker;
-    bool m_secondsSeen = true;
+    TimeEntriesTicker m_ticker;
     QDate m_today;
     quint64 m_pendingCounter = 0;
     quint64 m_errorsSet = 0;

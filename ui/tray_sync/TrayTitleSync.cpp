@@ -1,6 +1,7 @@
 #include "TrayTitleSync.h"
 
 #include "ui/core/Durations.h"
+#include "ui/core/TimeEntriesSelectors.h"
 
 namespace velmora {
 
@@ -19,16 +20,13 @@ TrayTitleSync::~TrayTitleSync() = default;
 
 TrayTitleSync::TrayTitle TrayTitleSync::titleFor(const TimeEntriesState& state, const QString& timeFormat)
 {
-    for (const TimeEntry& entry : state.entries) {
-        if (!entry.timerStartedAt)
-            continue;
-        TrayTitle title{formatElapsed(entry.hours, entry.timerStartedAt, state.now, timeFormat),
-                        std::nullopt};
-        if (!entry.project.name.isEmpty() && !entry.task.name.isEmpty())
-            title.running = entry.project.name + QStringLiteral(" / ") + entry.task.name;
-        return title;
-    }
-    return {};
+    const std::optional<TimeEntry> entry = getRunningEntry(state);
+    if (!entry)
+        return {};
+    TrayTitle title{formatElapsed(entry->hours, entry->timerStartedAt, state.now, timeFormat), std::nullopt};
+    if (!entry->project.name.isEmpty() && !entry->task.name.isEmpty())
+        title.running = entry->project.name + QStringLiteral(" / ") + entry->task.name;
+    return title;
 }
 
 void TrayTitleSync::startAfresh()

@@ -6,6 +6,7 @@
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/QmlValues.h"
 #include "ui/core/SettingsStore.h"
+#include "ui/core/TimeEntriesSelectors.h"
 #include "ui/core/TimeEntriesStore.h"
 
 namespace velmora {
@@ -26,7 +27,7 @@ DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& proje
               onEntriesChanged(next, previous);
           }))
 {
-    m_rows.setRows(m_entries.getRowsForDay(m_entries.state().selectedDayIndex));
+    m_rows.setRows(getRowsForDay(m_entries.state(), m_entries.state().selectedDayIndex));
     m_dayTotal = dayTotal();
 }
 
@@ -40,7 +41,7 @@ void DayViewModel::onEntriesChanged(const TimeEntriesState& next, const TimeEntr
             emit dayTotalChanged();
         return;
     }
-    m_rows.setRows(m_entries.getRowsForDay(next.selectedDayIndex));
+    m_rows.setRows(getRowsForDay(next, next.selectedDayIndex));
     emit changed();
     emit dayTotalChanged();
 }
@@ -49,7 +50,7 @@ DayViewModel::~DayViewModel() = default;
 
 QString DayViewModel::noteTitle() const
 {
-    const QDateTime date = m_entries.getSelectedDate();
+    const QDateTime date = getSelectedDate(m_entries.state());
     if (m_newTimerChoice)
         return noteDialogTitle(velmora::rowLabel(m_newTimerChoice->project.name, m_newTimerChoice->task.name),
                                date);
@@ -86,31 +87,22 @@ QString DayViewModel::confirmMessage() const
 
 int DayViewModel::todayIndex() const
 {
-    const qint64 now = m_clock.nowMs();
-    const QDateTime& weekStart = m_entries.state().selectedWeekStart;
-    for (int day = 0; day < 7; ++day)
-        if (isDayToday(weekStart, day, now))
-            return day;
-    return -1;
+    return todayIndexInWeek(m_entries.state(), m_clock.nowMs());
 }
 
 double DayViewModel::dayTotal() const
 {
-    return m_entries.getHoursForDay(m_entries.state().selectedDayIndex);
+    return getHoursForDay(m_entries.state(), m_entries.state().selectedDayIndex);
 }
 
 QString DayViewModel::errorText() const
 {
-    const TimeEntriesState& state = m_entries.state();
-    if (!state.error || (state.errorDate && *state.errorDate != selectedDateKey()))
-        return {};
-    return *state.error;
+    return errorOfSelectedDay(m_entries.state());
 }
 
 bool DayViewModel::selectedIsToday() const
 {
-    return isDayToday(m_entries.state().selectedWeekStart, m_entries.state().selectedDayIndex,
-                      m_clock.nowMs());
+    return isSelectedDayToday(m_entries.state(), m_clock.nowMs());
 }
 
 void DayViewModel::openPicker()
@@ -268,7 +260,7 @@ QString DayViewModel::removeButtonName(const QString& projectName, const QString
 
 std::optional<DayRow> DayViewModel::rowOfSelectedDay(const QString& rowId) const
 {
-    for (const DayRow& row : m_entries.getRowsForDay(m_entries.state().selectedDayIndex))
+    for (const DayRow& row : getRowsForDay(m_entries.state(), m_entries.state().selectedDayIndex))
         if (row.id == rowId)
             return row;
     return std::nullopt;
@@ -276,7 +268,7 @@ std::optional<DayRow> DayViewModel::rowOfSelectedDay(const QString& rowId) const
 
 QString DayViewModel::selectedDateKey() const
 {
-    return toDateKey(m_entries.getSelectedDate());
+    return velmora::selectedDateKey(m_entries.state());
 }
 
 void DayViewModel::savePendingRow(const DayRow& row, double hours, const std::optional<QString>& note)

@@ -2,9 +2,11 @@
 
 #include "src/host_command/HostCommands.h"
 
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
+#include <QVariant>
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
@@ -12,16 +14,29 @@
 #include <chrono>
 #include <coroutine>
 #include <functional>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace velmora::testing {
 
-// An in-memory keychain plus the two sign-in commands. Every call yields to the event loop first, as the
-// real commands do (they answer from worker threads), so callers never see a synchronous answer.
+// The host as the UI layer's tests play it: an in-memory keychain, the two sign-in commands and a browser
+// that comes back at once, the tray commands recorded (and refused when told), and host events the test
+// delivers. Keychain and browser calls yield to the event loop first, as the real commands do (they answer
+// from worker threads), so callers never see a synchronous answer; tray commands are recorded at once.
 class FakeHost : public QObject, public HostCommands {
     Q_OBJECT
 public:
+    struct TrayCall {
+        QString command;
+        QVariant argument;  // title (null for none) or signedIn
+        QVariant running{}; // what the timer runs on, with a title (null for none)
+        bool operator==(const TrayCall&) const = default;
+    };
+    QList<TrayCall> trayCalls;
+    bool refuseTrayCommands = false;
+
     QMap<QString, QString> items;
     QStringList calls; // "get K", "set K", "delete K", "await_auth_code", "open_url", "cancel_auth_code"
     std::optional<QString> rejection; // every keychain command rejects with this text when set
@@ -50,8 +65,21 @@ public:
         resumeWaitingForBrowser();
     }
 
-    QCoro::Task<void> set_tray_title(std::optional<QString>, std::optional<QString>) override { co_return; }
-    QCoro::Task<void> set_tray_signed_in(bool) override { co_return; }
+    QCoro::Task<void> set_tray_title(std::optional<QString> title, std::optional<QString> running) override
+    {
+        trayCalls.append({QStringLiteral("set_tray_title"), title ? QVariant(*title) : QVariant(),
+                          running ? QVariant(*running) : QVariant()});
+        if (refuseTrayCommands)
+            throw HostCommandError(QStringLiteral("the tray is not available"));
+        co_return;
+    }
+    QCoro::Task<void> set_tray_signed_in(bool signedIn) override
+    {
+        trayCalls.append({QStringLiteral("set_tray_signed_in"), signedIn});
+        if (refuseTrayCommands)
+            throw HostCommandError(QStringLiteral("the tray is not available"));
+        co_return;
+    }
 
     QCoro::Task<std::optional<QString>> keychain_get(QString key) override
     {
@@ -113,7 +141,24 @@ public:
         co_return;
     }
 
-    Subscription listen(QString, std::function<void(const QJsonValue&)>) override { return {}; }
+    Subscription listen(QString event, std::function<void(const QJsonValue&)> callback) override
+    {
+        const int id = m_nextListenerId++;
+        (*m_listeners)[id] = {event, std::move(callback)};
+        // A listener may stop listening after the host has gone.
+        return Subscription([weak = std::weak_ptr<Listeners>(m_listeners), id] {
+            if (const auto listeners = weak.lock())
+                listeners->erase(id);
+        });
+    }
+    void emitEvent(const QString& event)
+    {
+        const Listeners listeners = *m_listeners;
+        for (const auto& [id, listener] : listeners)
+            if (listener.first == event)
+                listener.second(QJsonValue());
+    }
+    int listenerCount() const { return static_cast<int>(m_listeners->size()); }
 
 private:
     struct BrowserOpened {
@@ -138,6 +183,9 @@ private:
     std::coroutine_handle<> m_paused;
     bool m_closing = false;
     bool m_cancelling = false;
+    using Listeners = std::map<int, std::pair<QString, std::function<void(const QJsonValue&)>>>;
+    std::shared_ptr<Listeners> m_listeners = std::make_shared<Listeners>();
+    int m_nextListenerId = 0;
 
     static QCoro::Task<void> yield() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
     void throwIfRejecting() const
