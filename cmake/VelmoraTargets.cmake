@@ -1,7 +1,18 @@
 # Shared helpers for Velmora's own targets: warnings as errors, sanitizers, tests.
 
+# Qt's and other libraries' headers come through imported targets as system headers, so these warnings
+# concern our code only.
 function(velmora_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-error=deprecated-declarations)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-error=deprecated-declarations
+        -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast)
+    # The C++ that Qt generates for a QML module (compiled QML, type registration) is Qt's code: it
+    # shadows its own lambda parameters, so the wider set is switched off for it.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/|_qmltyperegistrations\\.cpp$")
+    if(sources)
+        set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES
+            COMPILE_OPTIONS "-Wno-shadow;-Wno-old-style-cast;-Wno-overloaded-virtual;-Wno-non-virtual-dtor")
+    endif()
     set_target_properties(${target} PROPERTIES VELMORA_OWN_CODE ON)
 endfunction()
 

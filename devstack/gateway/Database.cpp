@@ -13,10 +13,10 @@ std::optional<std::string> field(const PGresult* result, int code)
 
 } // namespace
 
-PgError::PgError(std::string sqlstate, const std::string& message, std::optional<std::string> detail,
-                 std::optional<std::string> hint)
-    : std::runtime_error(message), sqlstate(std::move(sqlstate)), detail(std::move(detail)),
-      hint(std::move(hint))
+PgError::PgError(std::string state, const std::string& message, std::optional<std::string> detailText,
+                 std::optional<std::string> hintText)
+    : std::runtime_error(message), sqlstate(std::move(state)), detail(std::move(detailText)),
+      hint(std::move(hintText))
 {
 }
 

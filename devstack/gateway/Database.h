@@ -14,8 +14,8 @@ namespace velmora::standin {
 
 // A failed statement as PostgreSQL reported it.
 struct PgError : std::runtime_error {
-    PgError(std::string sqlstate, const std::string& message, std::optional<std::string> detail,
-            std::optional<std::string> hint);
+    PgError(std::string state, const std::string& message, std::optional<std::string> detailText,
+            std::optional<std::string> hintText);
     std::string sqlstate;
     std::optional<std::string> detail;
     std::optional<std::string> hint;

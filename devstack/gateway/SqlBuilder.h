@@ -13,7 +13,7 @@ namespace velmora::standin {
 
 // A request the REST interface refuses before any SQL runs.
 struct RestFailure : std::exception {
-    explicit RestFailure(RestError error) : error(std::move(error)) {}
+    explicit RestFailure(RestError refusal) : error(std::move(refusal)) {}
     const char* what() const noexcept override { return error.message.c_str(); }
     RestError error;
 };

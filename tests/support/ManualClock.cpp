@@ -9,8 +9,8 @@ namespace velmora::testing {
 
 class ManualClockTimer final : public ClockTimer {
 public:
-    ManualClockTimer(qint64 dueMs, qint64 intervalMs, bool repeating)
-        : due(dueMs), interval(intervalMs), repeating(repeating)
+    ManualClockTimer(qint64 dueMs, qint64 intervalMs, bool repeats)
+        : due(dueMs), interval(intervalMs), repeating(repeats)
     {
     }
     void stop() override { active = false; }
