@@ -250,8 +250,7 @@ QCoro::Task<void> TimeEntriesStore::updateEntryDescription(QString entryId,
 
 QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
 {
-    auto remove =
-        guarded<Done>([&] { return completion(m_queries.deleteTimeEntry(entryId)); },
+    auto remove = guarded<Done>([&] { return completion(m_queries.deleteTimeEntry(entryId)); },
                                 {.failed = FailedAction::DeleteEntry,
                                  .fallback = kDeleteFailed,
                                  .date = dateOfEntry(state(), entryId),
@@ -265,17 +264,11 @@ QCoro::Task<void> TimeEntriesStore::deleteEntry(QString entryId)
 
 QCoro::Task<void> TimeEntriesStore::startTimer(QString entryId)
 {
-    bool staleCleared = false;
-    auto start = guarded<QList<TimerRow>>([&] { return m_queries.startTimer(entryId); },
-                                          {.failed = FailedAction::StartTimer,
-                                           .fallback = kStartFailed,
-                                           .date = dateOfEntry(state(), entryId),
-                                           .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
-                                               staleCleared = foldTimerRows(s, rows, KeptTimer::Returned);
-                                           }});
-    const auto rows = co_await start;
-    if (rows)
-        afterTimerChange(staleCleared);
+    auto start = changeTimers(
+        [&] { return m_queries.startTimer(entryId); },
+        {.failed = FailedAction::StartTimer, .fallback = kStartFailed, .date = dateOfEntry(state(), entryId)},
+        keepingTimer(KeptTimer::Returned));
+    co_await start;
 }
 
 QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QString date,
@@ -283,47 +276,37 @@ QCoro::Task<void> TimeEntriesStore::startNewTimer(Project project, Task task, QS
 {
     if (!m_getUserId())
         co_return;
-    bool staleCleared = false;
-    auto start = guarded<QList<TimerRow>>(
-        [&] { return m_queries.startNewTimer(project.id, task.id, date, description); },
-        {.failed = FailedAction::StartTimer,
-         .fallback = kStartFailed,
-         .date = date.left(10),
-         .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
-             // The new timer's row becomes an entry with the records the user chose; the others are
-             // reconciled as the rows of any timer function.
-             const auto newTimer = std::find_if(rows.cbegin(), rows.cend(), [](const TimerRow& row) {
-                 return row.timerStartedAt.has_value();
-             });
-             QList<TimerRow> others = rows;
-             if (newTimer != rows.cend())
-                 others.remove(std::distance(rows.cbegin(), newTimer));
-             ReconciledEntries reconciled = reconcileTimers(s.entries, others, KeptTimer::None);
-             if (newTimer != rows.cend())
-                 reconciled.entries.append(timeEntryFromTimerRow(*newTimer, project, task));
-             s.entries = std::move(reconciled.entries);
-             staleCleared = reconciled.staleCleared;
-         }});
-    const auto rows = co_await start;
-    if (rows)
-        afterTimerChange(staleCleared);
+    auto start =
+        changeTimers([&] { return m_queries.startNewTimer(project.id, task.id, date, description); },
+                     {.failed = FailedAction::StartTimer, .fallback = kStartFailed, .date = date.left(10)},
+                     [&](TimeEntriesState& s, const QList<TimerRow>& rows) {
+                         // The new timer's row becomes an entry with the records the user chose; the others
+                         // are reconciled as the rows of any timer function.
+                         const auto newTimer =
+                             std::find_if(rows.cbegin(), rows.cend(),
+                                          [](const TimerRow& row) { return row.timerStartedAt.has_value(); });
+                         QList<TimerRow> others = rows;
+                         if (newTimer != rows.cend())
+                             others.remove(std::distance(rows.cbegin(), newTimer));
+                         ReconciledEntries reconciled = reconcileTimers(s.entries, others, KeptTimer::None);
+                         if (newTimer != rows.cend())
+                             reconciled.entries.append(timeEntryFromTimerRow(*newTimer, project, task));
+                         s.entries = std::move(reconciled.entries);
+                         return reconciled.staleCleared;
+                     });
+    co_await start;
 }
 
 QCoro::Task<void> TimeEntriesStore::stopTimer()
 {
     const std::optional<TimeEntry> running = getRunningEntry();
-    bool staleCleared = false;
-    auto stop = guarded<QList<TimerRow>>(
-        [&] { return m_queries.stopTimer(std::nullopt); },
-        {.failed = FailedAction::StopTimer,
-         .fallback = kStopFailed,
-         .date = running ? std::optional<QString>(running->date.left(10)) : std::nullopt,
-         .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
-             staleCleared = foldTimerRows(s, rows, KeptTimer::None);
-         }});
-    const auto rows = co_await stop;
-    if (rows)
-        afterTimerChange(staleCleared);
+    auto stop =
+        changeTimers([&] { return m_queries.stopTimer(std::nullopt); },
+                     {.failed = FailedAction::StopTimer,
+                      .fallback = kStopFailed,
+                      .date = running ? std::optional<QString>(running->date.left(10)) : std::nullopt},
+                     keepingTimer(KeptTimer::None));
+    co_await stop;
 }
 
 QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
@@ -334,32 +317,38 @@ QCoro::Task<void> TimeEntriesStore::setHours(QString entryId, double hours)
         co_await update;
         co_return;
     }
+    auto change = changeTimers([&] { return m_queries.setRunningHours(entryId, hours); },
+                               {.failed = FailedAction::ChangeRunningTime,
+                                .fallback = kSetRunningHoursFailed,
+                                .date = dateOfEntry(state(), entryId)},
+                               keepingTimer(KeptTimer::Returned));
+    co_await change;
+}
+
+QCoro::Task<void> TimeEntriesStore::changeTimers(std::function<QCoro::Task<QList<TimerRow>>()> request,
+                                                 Action<QList<TimerRow>> action, TimerFold fold)
+{
     bool staleCleared = false;
-    auto change = guarded<QList<TimerRow>>([&] { return m_queries.setRunningHours(entryId, hours); },
-                                           {.failed = FailedAction::ChangeRunningTime,
-                                            .fallback = kSetRunningHoursFailed,
-                                            .date = dateOfEntry(state(), entryId),
-                                            .applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
-                                                staleCleared = foldTimerRows(s, rows, KeptTimer::Returned);
-                                            }});
+    action.applyAnswer = [&](TimeEntriesState& s, QList<TimerRow>& rows) {
+        staleCleared = fold(s, rows);
+    };
+    auto change = guarded<QList<TimerRow>>(std::move(request), std::move(action));
     const auto rows = co_await change;
-    if (rows)
-        afterTimerChange(staleCleared);
-}
-
-bool TimeEntriesStore::foldTimerRows(TimeEntriesState& s, const QList<TimerRow>& rows, KeptTimer kept)
-{
-    ReconciledEntries reconciled = reconcileTimers(s.entries, rows, kept);
-    s.entries = std::move(reconciled.entries);
-    return reconciled.staleCleared;
-}
-
-void TimeEntriesStore::afterTimerChange(bool staleCleared)
-{
+    if (!rows)
+        co_return;
     syncClock();
     // The backend did not mention a timer we showed: let its view replace our guess.
     if (staleCleared)
         startFetch();
+}
+
+TimeEntriesStore::TimerFold TimeEntriesStore::keepingTimer(KeptTimer kept)
+{
+    return [kept](TimeEntriesState& s, const QList<TimerRow>& rows) {
+        ReconciledEntries reconciled = reconcileTimers(s.entries, rows, kept);
+        s.entries = std::move(reconciled.entries);
+        return reconciled.staleCleared;
+    };
 }
 
 void TimeEntriesStore::syncClock()

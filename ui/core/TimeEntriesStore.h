@@ -120,10 +120,14 @@ private:
     // Records a failure with what was not done and the day it concerns (none: the whole week).
     void recordError(TimeEntriesState& s, const QueryError& failure, FailedAction action,
                      const QString& fallback, std::optional<QString> date);
-    // Folds the rows of a timer function into the entries; true when a timer we showed was not mentioned.
-    static bool foldTimerRows(TimeEntriesState& s, const QList<TimerRow>& rows, KeptTimer kept);
-    // After the entries' timers changed: the clock follows, and the backend's view replaces a guess of ours.
-    void afterTimerChange(bool staleCleared);
+    // Folds the rows a timer function answered into the entries; true when a timer we showed was not
+    // mentioned.
+    using TimerFold = std::function<bool(TimeEntriesState&, const QList<TimerRow>&)>;
+    static TimerFold keepingTimer(KeptTimer kept);
+    // A guarded action whose answer is a timer function's rows: they are folded into the entries, the clock
+    // follows, and the backend's view replaces a guess of ours it did not confirm.
+    QCoro::Task<void> changeTimers(std::function<QCoro::Task<QList<TimerRow>>()> request,
+                                   Action<QList<TimerRow>> action, TimerFold fold);
     void syncClock();
     void startFetch();
     void moveWeek(int weeks);
