@@ -58,9 +58,9 @@ QList<double> TimeEntriesFacade::readDayTotals() const
     return totals;
 }
 
-QDate TimeEntriesFacade::selectedWeekStart() const
+QDateTime TimeEntriesFacade::selectedWeekStart() const
 {
-    return m_store.state().selectedWeekStart.date();
+    return m_store.state().selectedWeekStart;
 }
 
 int TimeEntriesFacade::selectedDayIndex() const

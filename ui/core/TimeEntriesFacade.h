@@ -4,6 +4,7 @@
 #include "ui/foundation/Subscription.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
@@ -17,7 +18,8 @@ class TimeEntriesStore;
 // already in `error` (or undone), so they are dropped here.
 class TimeEntriesFacade : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QDate selectedWeekStart READ selectedWeekStart NOTIFY changed)
+    // Local midnight of the week's Monday (QML reads it as a Date; the lint of Qt 6.4 knows no bare date).
+    Q_PROPERTY(QDateTime selectedWeekStart READ selectedWeekStart NOTIFY changed)
     Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY changed)
@@ -33,7 +35,7 @@ public:
     // The projects store turns the ids QML passes back into the project and task records.
     TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent = nullptr);
 
-    QDate selectedWeekStart() const;
+    QDateTime selectedWeekStart() const;
     int selectedDayIndex() const;
     bool isLoading() const;
     bool weekAnswered() const; // the selected week's load has answered, with entries or a failure

@@ -8,9 +8,9 @@ import Velmora.Views
 Rectangle {
     id: strip
 
-    required property var entries
-    required property var settings
-    required property var day
+    required property TimeEntriesFacade entries
+    required property SettingsFacade settings
+    required property DayViewModel day
 
     readonly property var totals: strip.entries.dayTotals
 

@@ -7,10 +7,10 @@ import Velmora.Views
 Item {
     id: view
 
-    required property var entries
-    required property var projects
-    required property var settings
-    required property var day
+    required property TimeEntriesFacade entries
+    required property ProjectsFacade projects
+    required property SettingsFacade settings
+    required property DayViewModel day
 
     objectName: "dayView"
 

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,6 +24,8 @@ class SettingsStore;
 // and the delete confirmation. The stores do the work and record failures; nothing here waits for them.
 class DayViewModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Passed in by the composition root.")
     Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
     Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY changed)
     Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY changed)

@@ -8,7 +8,7 @@ Rectangle {
     id: entryRow
 
     property var entry
-    property var day
+    property DayViewModel day
     property real now
     property string format
     property bool canStart

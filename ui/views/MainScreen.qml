@@ -8,14 +8,14 @@ import Velmora.Views
 Rectangle {
     id: screen
 
-    required property var auth
-    required property var entries
-    required property var projects
-    required property var settings
-    required property var day
-    required property var poll
+    required property AuthFacade auth
+    required property TimeEntriesFacade entries
+    required property ProjectsFacade projects
+    required property SettingsFacade settings
+    required property DayViewModel day
+    required property PollController poll
     // The forgotten-timer guard; none where it is not built (some tests).
-    property var away: null
+    property AwayFacade away: null
 
     property bool menuOpen: false
     property bool awayTimeOpen: false

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora.Style
+import Velmora.Views
 
 // Shown while nobody is signed in: one button that signs in with Google through the browser.
 Rectangle {
     id: screen
 
-    required property var auth
+    required property AuthFacade auth
     readonly property bool waiting: auth.isLoading
 
     objectName: "signInScreen"

@@ -7,7 +7,7 @@ import Velmora.Views
 Rectangle {
     id: header
 
-    required property var entries
+    required property TimeEntriesFacade entries
 
     objectName: "weekHeader"
     implicitHeight: 32 + 2 * Tokens.space2 + Tokens.borderWidth
