@@ -101,7 +101,15 @@ private slots:
     void propertiesFollowTheStore()
     {
         Fixture f;
-        QSignalSpy changed(&f.timeEntriesFacade, &TimeEntriesFacade::changed);
+        // Each property notifies its own changes only.
+        QSignalSpy loading(&f.timeEntriesFacade, &TimeEntriesFacade::isLoadingChanged);
+        QSignalSpy error(&f.timeEntriesFacade, &TimeEntriesFacade::errorChanged);
+        QSignalSpy week(&f.timeEntriesFacade, &TimeEntriesFacade::selectedWeekStartChanged);
+        QSignalSpy day(&f.timeEntriesFacade, &TimeEntriesFacade::selectedDayIndexChanged);
+        QSignalSpy answered(&f.timeEntriesFacade, &TimeEntriesFacade::weekAnsweredChanged);
+        QSignalSpy hasEntries(&f.timeEntriesFacade, &TimeEntriesFacade::hasEntriesChanged);
+        QSignalSpy entries(&f.timeEntriesFacade, &TimeEntriesFacade::entriesChanged);
+        QSignalSpy running(&f.timeEntriesFacade, &TimeEntriesFacade::runningEntryChanged);
         QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 14));
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 2);
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), false);
@@ -113,21 +121,29 @@ private slots:
         QCOMPARE(f.eval("timeEntries.isLoading").toBool(), true);
         f.queries.last()->fail("Could not load your time");
         QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Could not load your time"));
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(week.count() + day.count() + hasEntries.count() + entries.count() + running.count(), 0);
 
         f.load({entry("a", website(), Task{"t1", "Design"}, std::nullopt, kStarted)});
+        QCOMPARE(error.count(), 2);
+        QCOMPARE(hasEntries.count(), 1);
+        QCOMPARE(entries.count(), 1);
+        QCOMPARE(running.count(), 1);
+        QCOMPARE(answered.count(), 1);
         QCOMPARE(f.eval("timeEntries.error").toString(), QString());
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), true);
         QCOMPARE(f.eval("timeEntries.entries.length").toInt(), 1);
         QCOMPARE(f.eval("timeEntries.entries[0].isBillable").toBool(), true);
         QCOMPARE(f.eval("timeEntries.runningEntry.id").toString(), QStringLiteral("a"));
         // A tick of the clock notifies what reads the time, and the day totals only when a minute turns.
-        const auto changesBefore = changed.count();
+        const auto changesBefore = loading.count() + error.count() + entries.count() + running.count();
         QSignalSpy ticks(&f.timeEntriesFacade, &TimeEntriesFacade::nowChanged);
         QSignalSpy totals(&f.timeEntriesFacade, &TimeEntriesFacade::dayTotalsChanged);
         f.clock.advance(1000);
         QCOMPARE(ticks.count(), 1);
-        QCOMPARE(changed.count(), changesBefore);
+        QCOMPARE(loading.count() + error.count() + entries.count() + running.count(), changesBefore);
         QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
         QCOMPARE(f.eval("timeEntries.hoursForDay(2)").toDouble(), 1.5);
@@ -142,8 +158,11 @@ private slots:
 
         f.eval("timeEntries.selectDay(4)");
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 4);
+        QCOMPARE(day.count(), 1);
+        QCOMPARE(week.count(), 0);
         f.eval("timeEntries.nextWeek()");
         QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 21));
+        QCOMPARE(week.count(), 1);
         QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
     }
 
@@ -265,15 +284,19 @@ private slots:
         QCOMPARE(f.eval("projects.projects[0].tasks[1].name").toString(), QStringLiteral("Build"));
         QCOMPARE(f.eval("projects.projects[1].tasks[0].id").toString(), QStringLiteral("t9"));
 
-        QSignalSpy projectChanges(&f.projectsFacade, &ProjectsFacade::changed);
+        QSignalSpy projectsLoading(&f.projectsFacade, &ProjectsFacade::isLoadingChanged);
+        QSignalSpy projectsError(&f.projectsFacade, &ProjectsFacade::errorChanged);
+        QSignalSpy projectList(&f.projectsFacade, &ProjectsFacade::projectsChanged);
         f.eval("projects.fetchProjects()");
         QCOMPARE(f.eval("projects.isLoading").toBool(), true);
         f.queries.last()->fail(QString());
         QCOMPARE(f.eval("projects.error").toString(), QStringLiteral("Failed to fetch projects"));
         QCOMPARE(f.eval("projects.projects.length").toInt(), 2);
-        QCOMPARE(projectChanges.count(), 2);
+        QCOMPARE(projectsLoading.count(), 2);
+        QCOMPARE(projectsError.count(), 1);
+        QCOMPARE(projectList.count(), 0);
 
-        QSignalSpy settingsChanges(&f.settingsFacade, &SettingsFacade::changed);
+        QSignalSpy settingsChanges(&f.settingsFacade, &SettingsFacade::timeFormatChanged);
         QCOMPARE(f.eval("settings.timeFormat").toString(), QStringLiteral("decimal"));
         f.eval("settings.fetchSettings()");
         f.queries.last()->answer(AppSettings{kHoursMinutesFormat});

@@ -4,6 +4,7 @@
 #include "DropFailure.h"
 #include "ProjectsStore.h"
 #include "QmlValues.h"
+#include "ReplaceIfChanged.h"
 #include "TimeEntriesStore.h"
 
 namespace velmora {
@@ -30,6 +31,7 @@ std::pair<Project, Task> resolve(const ProjectsStore& projects, const QString& p
 
 TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent)
     : QObject(parent), m_store(store), m_projects(projects), m_dayTotals(readDayTotals()),
+      m_weekAnswered(store.isWeekAnswered()), m_runningEntry(store.getRunningEntry()),
       m_subscription(store.subscribe([this](const TimeEntriesState& next, const TimeEntriesState& previous) {
           onStoreChanged(next, previous);
       }))
@@ -38,16 +40,27 @@ TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStor
 
 void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous)
 {
+    if (next.selectedWeekStart != previous.selectedWeekStart)
+        emit selectedWeekStartChanged();
+    if (next.selectedDayIndex != previous.selectedDayIndex)
+        emit selectedDayIndexChanged();
+    if (next.isLoading != previous.isLoading)
+        emit isLoadingChanged();
+    if (replaceIfChanged(m_weekAnswered, m_store.isWeekAnswered()))
+        emit weekAnsweredChanged();
+    if (next.error != previous.error)
+        emit errorChanged();
     if (next.now != previous.now)
         emit nowChanged();
-    if (!onlyTheClockMoved(next, previous))
-        emit changed();
     // A running total grows once a minute, though the clock ticks every second.
-    QList<double> totals = readDayTotals();
-    if (totals != m_dayTotals) {
-        m_dayTotals = std::move(totals);
+    if (replaceIfChanged(m_dayTotals, readDayTotals()))
         emit dayTotalsChanged();
-    }
+    if (next.entries.isEmpty() != previous.entries.isEmpty())
+        emit hasEntriesChanged();
+    if (next.entries != previous.entries)
+        emit entriesChanged();
+    if (replaceIfChanged(m_runningEntry, m_store.getRunningEntry()))
+        emit runningEntryChanged();
 }
 
 QList<double> TimeEntriesFacade::readDayTotals() const

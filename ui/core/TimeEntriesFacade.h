@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 namespace velmora {
 
 class ProjectsStore;
@@ -19,18 +21,18 @@ class TimeEntriesStore;
 class TimeEntriesFacade : public QObject {
     Q_OBJECT
     // Local midnight of the week's Monday (QML reads it as a Date; the lint of Qt 6.4 knows no bare date).
-    Q_PROPERTY(QDateTime selectedWeekStart READ selectedWeekStart NOTIFY changed)
-    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QDateTime selectedWeekStart READ selectedWeekStart NOTIFY selectedWeekStartChanged)
+    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY selectedDayIndexChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY weekAnsweredChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     // Ticks of the clock notify only what reads the time.
     Q_PROPERTY(qint64 now READ now NOTIFY nowChanged)
     // The selected week's seven day totals in hours, notified only when one of them changes.
     Q_PROPERTY(QList<double> dayTotals READ dayTotals NOTIFY dayTotalsChanged)
-    Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY changed)
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
-    Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY changed)
+    Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY hasEntriesChanged)
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY runningEntryChanged)
 public:
     // The projects store turns the ids QML passes back into the project and task records.
     TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent = nullptr);
@@ -76,10 +78,16 @@ public:
     Q_INVOKABLE void savePendingRow(const QString& id, double hours, const QVariant& description);
 
 signals:
-    // Any change of the store but a tick of the clock.
-    void changed();
+    void selectedWeekStartChanged();
+    void selectedDayIndexChanged();
+    void isLoadingChanged();
+    void weekAnsweredChanged();
+    void errorChanged();
     void nowChanged();
     void dayTotalsChanged();
+    void hasEntriesChanged();
+    void entriesChanged();
+    void runningEntryChanged();
 
 private:
     void onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous);
@@ -87,7 +95,10 @@ private:
 
     TimeEntriesStore& m_store;
     const ProjectsStore& m_projects;
+    // What the store derives, as last notified.
     QList<double> m_dayTotals;
+    bool m_weekAnswered = false;
+    std::optional<TimeEntry> m_runningEntry;
     Subscription m_subscription;
 };
 
