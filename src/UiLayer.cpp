@@ -19,7 +19,7 @@ UiLayer::UiLayer(HostCommands& host, Clock& clock, const BackendSettings& backen
       m_midnight(clock, [this] { m_entries.followToday(); }), m_projects(m_queries), m_settings(m_queries),
       m_traySession(
           m_auth, [this] { return m_auth.logout(); }, host),
-      m_authFacade(m_auth), m_entriesFacade(m_entries, m_projects), m_projectsFacade(m_projects),
+      m_authFacade(m_auth), m_entriesFacade(m_entries), m_projectsFacade(m_projects),
       m_settingsFacade(m_settings), m_day(m_entries, m_projects, m_settings, clock),
       m_poll(
           clock,

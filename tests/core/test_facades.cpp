@@ -1,5 +1,7 @@
 #include "FakeQueries.h"
 #include "tests/support/ManualClock.h"
+#include "ui/core/DayRowGadget.h"
+#include "ui/core/DropFailure.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
@@ -87,7 +89,7 @@ struct Fixture {
     TimeEntriesStore timeEntriesStore{queries, [] { return std::optional<QString>("u1"); }, clock};
     ProjectsStore projectsStore{queries};
     SettingsStore settingsStore{queries};
-    TimeEntriesFacade timeEntriesFacade{timeEntriesStore, projectsStore};
+    TimeEntriesFacade timeEntriesFacade{timeEntriesStore};
     ProjectsFacade projectsFacade{projectsStore};
     SettingsFacade settingsFacade{settingsStore};
     QQmlEngine engine;
@@ -146,15 +148,15 @@ private slots:
         QCOMPARE(loading.count() + error.count() + entries.count() + running.count(), changesBefore);
         QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
-        QCOMPARE(f.eval("timeEntries.hoursForDay(2)").toDouble(), 1.5);
+        QCOMPARE(f.timeEntriesStore.getHoursForDay(2), 1.5);
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5);
         f.clock.advance(59'000);
         QCOMPARE(ticks.count(), 60);
         QCOMPARE(totals.count(), 1);
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5 + 1.0 / 60);
         QCOMPARE(f.eval("timeEntries.dayTotals[3]").toDouble(), 0.0);
-        QCOMPARE(f.eval("timeEntries.dateKeyForDay(2)").toString(), QStringLiteral("2026-12-16"));
-        QCOMPARE(f.eval("timeEntries.selectedDate()").toDate(), QDate(2026, 12, 16));
+        QCOMPARE(f.timeEntriesStore.dateKeyOfDay(2), QStringLiteral("2026-12-16"));
+        QCOMPARE(f.timeEntriesStore.getSelectedDate().date(), QDate(2026, 12, 16));
 
         f.eval("timeEntries.selectDay(4)");
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 4);
@@ -197,28 +199,30 @@ private slots:
         f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("  "), kStarted),
                 entry("b", internal(), Task{"t9", "Admin"}, std::nullopt),
                 entry("c", website(), Task{"t2", "Build"}, QStringLiteral("Wireframes"))});
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-16')");
-        QCOMPARE(f.eval("(function() { var r = timeEntries.rowsForDay(2); return " + expression + "; })()"),
+        f.timeEntriesStore.addPendingRow(website(), Task{"t2", "Build"}, "2026-12-16");
+        // The day's rows as the day view's model hands them to QML.
+        const QJSValue rows = f.engine.toScriptValue(toVariantList(f.timeEntriesStore.getRowsForDay(2)));
+        QCOMPARE(f.engine.evaluate("(function(r) { return " + expression + "; })").call({rows}).toVariant(),
                  value);
     }
 
-    void actionsStartedFromQmlDropTheirFailures()
+    void actionsReachTheBackendAndTheirFailuresReadAsTheError()
     {
         Fixture f;
         f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("x"))});
-        f.eval("timeEntries.startTimer('a')");
+        fireAndForget(f.timeEntriesStore.startTimer("a"));
         QCOMPARE(f.queries.last()->operation, QStringLiteral("startTimer"));
         f.queries.last()->fail(QString());
         QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Failed to start the timer"));
 
-        f.eval("timeEntries.updateEntryDescription('a', null)");
+        fireAndForget(f.timeEntriesStore.updateEntryDescription("a", std::nullopt));
         QCOMPARE(f.queries.last()->patch->description, std::optional<std::optional<QString>>(std::in_place));
         f.queries.last()->fail("You can only log your own time.");
         QCOMPARE(f.eval("timeEntries.entries[0].description").toString(), QStringLiteral("x"));
 
-        f.eval("timeEntries.deleteEntry('a')");
-        f.eval("timeEntries.setHours('a', 2)");
-        f.eval("timeEntries.stopTimer()");
+        fireAndForget(f.timeEntriesStore.deleteEntry("a"));
+        fireAndForget(f.timeEntriesStore.setHours("a", 2));
+        fireAndForget(f.timeEntriesStore.stopTimer());
         QStringList operations;
         for (const auto& call : f.queries.calls.mid(4))
             operations << call->operation;
@@ -226,37 +230,12 @@ private slots:
         QCOMPARE(operations, (QStringList{"deleteTimeEntry", "updateTimeEntry", "stopTimer"}));
     }
 
-    void newTimersAndPendingRowsUseThePickedProjectRecords()
-    {
-        Fixture f;
-        f.load({});
-        f.eval("timeEntries.startNewTimer('p2', 't9', '2026-12-16', 'standup')");
-        const auto call = f.queries.last();
-        QCOMPARE(call->args, (QStringList{"p2", "t9", "2026-12-16"}));
-        QCOMPARE(call->description, std::optional<QString>("standup"));
-        call->answer(QList<TimerRow>{TimerRow{"n", 0, kStarted, QJsonObject{{"date", "2026-12-16"}}}});
-        QCOMPARE(
-            f.eval("timeEntries.rowsForDay(2)[0].projectName + '/' + timeEntries.rowsForDay(2)[0].taskName")
-                .toString(),
-            QStringLiteral("Internal/Admin"));
-
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
-        f.eval("timeEntries.updatePendingRow('pending-1', {hours: 1.5, description: 'draft', other: 3})");
-        const DayRow row = f.timeEntriesStore.state().pendingRows.value(0);
-        QCOMPARE(row.project, website());
-        QCOMPARE(row.task, (Task{"t2", "Build"}));
-        QCOMPARE(row.hours, 1.5);
-        QCOMPARE(row.description, std::optional<QString>("draft"));
-        f.eval("timeEntries.updatePendingRow('pending-1', {description: null})");
-        QVERIFY(!f.timeEntriesStore.state().pendingRows.value(0).description);
-    }
-
     void aSavedPendingRowLeavesOnlyOnceTheBackendHasIt()
     {
         Fixture f;
         f.load({});
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
-        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        f.timeEntriesStore.addPendingRow(website(), Task{"t2", "Build"}, "2026-12-17");
+        fireAndForget(f.timeEntriesStore.savePendingRow("pending-1", 2, QStringLiteral("note")));
         const auto failing = f.queries.last();
         QCOMPARE(failing->newEntry->projectId, QStringLiteral("p1"));
         QCOMPARE(failing->newEntry->date, QStringLiteral("2026-12-17"));
@@ -267,7 +246,7 @@ private slots:
         QCOMPARE(f.eval("timeEntries.error").toString(),
                  QStringLiteral("This project needs a note on every time entry."));
 
-        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        fireAndForget(f.timeEntriesStore.savePendingRow("pending-1", 2, QStringLiteral("note")));
         QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
         f.queries.last()->answer(entry("saved", website(), Task{"t2", "Build"}, QStringLiteral("note")));
         QVERIFY(f.timeEntriesStore.state().pendingRows.isEmpty());

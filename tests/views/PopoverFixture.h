@@ -47,7 +47,7 @@ struct PopoverFixture {
                            }};
     ProjectsStore projectsStore{queries};
     SettingsStore settingsStore{queries};
-    TimeEntriesFacade entries{entriesStore, projectsStore};
+    TimeEntriesFacade entries{entriesStore};
     ProjectsFacade projects{projectsStore};
     SettingsFacade settings{settingsStore};
     DayViewModel day{entriesStore, projectsStore, settingsStore, clock};
