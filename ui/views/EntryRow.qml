@@ -80,7 +80,7 @@ Rectangle {
                     id: labelText
                     objectName: "rowLabel"
                     // Whole pixels and a pixel to spare, so that rounding never cuts the task's last letter.
-                    readonly property var widths: labelFit.fit(Math.floor(textBlock.width) - 1,
+                    readonly property rowLabelWidths widths: labelFit.fit(Math.floor(textBlock.width) - 1,
                                                                Math.ceil(projectMetrics.advanceWidth),
                                                                Math.ceil(separatorMetrics.advanceWidth),
                                                                Math.ceil(taskMetrics.advanceWidth), 30)
@@ -110,7 +110,7 @@ Rectangle {
                         font: labelText.font
                         text: entryRow.entry.projectName
                         elide: Text.ElideRight
-                        elideWidth: labelText.widths[0]
+                        elideWidth: labelText.widths.project
                     }
                     TextMetrics {
                         id: separatorMetrics
