@@ -25,16 +25,12 @@ Rectangle {
         width: parent.width - 2 * Tokens.space4
         spacing: Tokens.space2
 
-        Text {
+        SmallText {
             objectName: "awayText"
             width: parent.width
             textFormat: Text.PlainText
             text: banner.shown ? banner.away.text : ""
             wrapMode: Text.Wrap
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textPrimary
         }
         Flow {

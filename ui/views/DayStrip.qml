@@ -90,14 +90,10 @@ Rectangle {
                 contentItem: Column {
                     spacing: Tokens.space0_5
 
-                    Text {
+                    SmallText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: dayButton.modelData
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textSm
                         font.weight: dayButton.today ? Tokens.weightSemiBold : Tokens.weightNormal
-                        lineHeight: Tokens.lineSm
-                        lineHeightMode: Text.FixedHeight
                         color: dayButton.today ? Tokens.blue500 : Tokens.textSecondary
                     }
                     Rectangle {

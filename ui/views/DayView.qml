@@ -31,7 +31,7 @@ Item {
         height: visible ? errorText.implicitHeight + 2 * Tokens.space2 + Tokens.borderWidth : 0
         color: Tokens.errorFill
 
-        Text {
+        SmallText {
             id: errorText
             x: Tokens.space4
             y: Tokens.space2 + Tokens.borderWidth
@@ -41,10 +41,6 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             wrapMode: Text.Wrap
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textError
         }
         Rectangle {
@@ -76,26 +72,18 @@ Item {
                 bottomPadding: Tokens.space12
                 spacing: Tokens.space1
 
-                Text {
+                BodyText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "No time logged"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textBase
-                    lineHeight: Tokens.lineBase
-                    lineHeightMode: Text.FixedHeight
                     color: Tokens.textSecondary
                 }
-                Text {
+                SmallText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Add a project to start tracking"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textSm
-                    lineHeight: Tokens.lineSm
-                    lineHeightMode: Text.FixedHeight
                     color: Tokens.textFaint
                 }
             }

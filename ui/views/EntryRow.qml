@@ -76,7 +76,7 @@ Rectangle {
             contentItem: Column {
                 // Project, " / " and task; when they do not fit, the project is cut first so that the task,
                 // which tells two rows of one project apart, stays readable.
-                Text {
+                BodyText {
                     id: labelText
                     objectName: "rowLabel"
                     // Whole pixels and a pixel to spare, so that rounding never cuts the task's last letter.
@@ -89,12 +89,7 @@ Rectangle {
                     text: projectElided.elidedText + separatorMetrics.text + entryRow.entry.taskName
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textBase
                     font.weight: Tokens.weightMedium
-                    lineHeight: Tokens.lineBase
-                    lineHeightMode: Text.FixedHeight
-                    color: Tokens.textPrimary
 
                     RowLabelFit {
                         id: labelFit
@@ -123,7 +118,7 @@ Rectangle {
                         text: entryRow.entry.taskName
                     }
                 }
-                Text {
+                SmallText {
                     id: secondLine
                     objectName: "rowSecondLine"
                     width: textBlock.width
@@ -132,10 +127,6 @@ Rectangle {
                                                         : entryRow.entry.needsNote ? "Needs a note" : entryRow.entry.clientName
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textSm
-                    lineHeight: Tokens.lineSm
-                    lineHeightMode: Text.FixedHeight
                     color: !entryRow.entry.hasDescription && entryRow.entry.needsNote ? Tokens.textNeedsNote
                                                                                     : Tokens.textSecondary
                 }

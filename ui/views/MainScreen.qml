@@ -232,28 +232,18 @@ Rectangle {
                         x: Tokens.space3
                         y: Tokens.space2
                         width: parent.width - 2 * Tokens.space3
-                        Text {
+                        BodyText {
                             width: parent.width
                             textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.name || "") : ""
                             elide: Text.ElideRight
-                            font.family: Tokens.fontFamily
-                            font.pixelSize: Tokens.textBase
                             font.weight: Tokens.weightMedium
-                            lineHeight: Tokens.lineBase
-                            lineHeightMode: Text.FixedHeight
-                            color: Tokens.textPrimary
                         }
-                        Text {
+                        SmallText {
                             width: parent.width
                             textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.email || "") : ""
                             elide: Text.ElideRight
-                            font.family: Tokens.fontFamily
-                            font.pixelSize: Tokens.textSm
-                            lineHeight: Tokens.lineSm
-                            lineHeightMode: Text.FixedHeight
-                            color: Tokens.textSecondary
                         }
                     }
                     Rectangle {

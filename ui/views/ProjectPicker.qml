@@ -212,18 +212,14 @@ FocusScope {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 12 - (chevron.visible ? 16 + Tokens.space3 : 0) - Tokens.space3
-                            Text {
+                            BodyText {
                                 width: parent.width
                                 textFormat: Text.PlainText
                                 text: projectRow.modelData.name
                                 elide: Text.ElideRight
-                                font.family: Tokens.fontFamily
-                                font.pixelSize: Tokens.textBase
-                                lineHeight: Tokens.lineBase
-                                lineHeightMode: Text.FixedHeight
                                 color: projectRow.choosable ? Tokens.textPrimary : Tokens.textSecondary
                             }
-                            Text {
+                            SmallText {
                                 objectName: "projectSecondLine"
                                 width: parent.width
                                 textFormat: Text.PlainText
@@ -232,11 +228,6 @@ FocusScope {
                                                               ? projectRow.modelData.clientName + " · " : "")
                                                              + "No tasks to choose"
                                 elide: Text.ElideRight
-                                font.family: Tokens.fontFamily
-                                font.pixelSize: Tokens.textSm
-                                lineHeight: Tokens.lineSm
-                                lineHeightMode: Text.FixedHeight
-                                color: Tokens.textSecondary
                             }
                         }
                         Icon {
@@ -274,28 +265,18 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.rightMargin: Tokens.space4
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    BodyText {
                         width: parent.width
                         textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.name : ""
                         elide: Text.ElideRight
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textBase
                         font.weight: Tokens.weightMedium
-                        lineHeight: Tokens.lineBase
-                        lineHeightMode: Text.FixedHeight
-                        color: Tokens.textPrimary
                     }
-                    Text {
+                    SmallText {
                         width: parent.width
                         textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.clientName : ""
                         elide: Text.ElideRight
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textSm
-                        lineHeight: Tokens.lineSm
-                        lineHeightMode: Text.FixedHeight
-                        color: Tokens.textSecondary
                     }
                 }
                 Rectangle {

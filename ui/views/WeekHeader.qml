@@ -58,13 +58,9 @@ Rectangle {
             Keys.onReturnPressed: clicked()
             Keys.onEnterPressed: clicked()
             onClicked: header.entries.goToToday()
-            contentItem: Text {
+            contentItem: SmallText {
                 text: today.text
-                font.family: Tokens.fontFamily
-                font.pixelSize: Tokens.textSm
                 font.weight: Tokens.weightMedium
-                lineHeight: Tokens.lineSm
-                lineHeightMode: Text.FixedHeight
                 color: Tokens.textStrong
             }
             background: Rectangle {
