@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 
 // Asks a yes-or-no question; the focus starts on "Cancel", so Enter right away cancels.

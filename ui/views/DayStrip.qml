@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -56,7 +55,7 @@ Rectangle {
             id: dayButtons
             model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 
-            Button {
+            BaseButton {
                 id: dayButton
 
                 required property int index
@@ -81,8 +80,6 @@ Rectangle {
                 checkable: true
                 checked: selected
                 onToggled: checked = Qt.binding(() => selected)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 Keys.onLeftPressed: strip.stepSelection(index, -1)
                 Keys.onRightPressed: strip.stepSelection(index, 1)
                 onClicked: strip.entries.selectDay(index)
@@ -169,9 +166,6 @@ Rectangle {
                             }
                         }
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
         }

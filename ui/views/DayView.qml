@@ -107,7 +107,7 @@ Item {
             }
             // qmllint enable unqualified
 
-            Button {
+            BaseButton {
                 id: addProject
                 objectName: "addProject"
                 width: parent.width
@@ -115,8 +115,6 @@ Item {
                 padding: 0
                 text: "Add project"
                 Accessible.name: text
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: view.day.openPicker()
                 contentItem: Item {
                     Row {
@@ -145,9 +143,6 @@ Item {
                         shown: addProject.visualFocus
                         inset: true
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
         }

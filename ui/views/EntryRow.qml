@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -48,7 +47,7 @@ Rectangle {
             radius: 5
             color: entryRow.entry.color
         }
-        Button {
+        BaseButton {
             id: textBlock
             objectName: "rowText"
             anchors.verticalCenter: parent.verticalCenter
@@ -61,8 +60,6 @@ Rectangle {
             hoverEnabled: true
             Accessible.name: entryRow.label
             Accessible.description: secondLine.text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: entryRow.day.openNote(entryRow.entry.id)
             // The whole label, whatever the row had to cut, above the note.
             HintToolTip {
@@ -137,9 +134,6 @@ Rectangle {
                     shown: textBlock.visualFocus
                     cornerRadius: Tokens.radiusSm
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
         IconButton {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -90,7 +89,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Button {
+            BaseButton {
                 id: avatar
                 objectName: "avatar"
                 anchors.right: parent.right
@@ -102,8 +101,6 @@ Rectangle {
                 text: rules.avatar(screen.auth.user ? (screen.auth.user.name || "") : "",
                                    screen.auth.user ? (screen.auth.user.email || "") : "")
                 Accessible.name: "Account"
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: {
                     menuPanel.avatarCorner = avatar.mapToItem(menuPanel.parent, avatar.width, avatar.height)
                     screen.menuOpen = !screen.menuOpen
@@ -126,9 +123,6 @@ Rectangle {
                         shown: avatar.visualFocus
                         cornerRadius: avatar.width / 2
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
             Rectangle {

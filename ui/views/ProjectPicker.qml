@@ -94,7 +94,7 @@ FocusScope {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Button {
+        BaseButton {
             id: back
             objectName: "pickerBack"
             anchors.left: parent.left
@@ -104,8 +104,6 @@ FocusScope {
             padding: 0
             text: "Back"
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: picker.chosenProject = null
             contentItem: Row {
                 spacing: Tokens.space1
@@ -128,9 +126,6 @@ FocusScope {
                     shown: back.visualFocus
                     cornerRadius: Tokens.radiusSm
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
         IconButton {

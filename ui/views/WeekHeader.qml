@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -44,7 +43,7 @@ Rectangle {
             font.weight: Tokens.weightMedium
             color: Tokens.textPrimary
         }
-        Button {
+        BaseButton {
             id: today
             objectName: "todayButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -55,8 +54,6 @@ Rectangle {
             leftPadding: Tokens.space2 + Tokens.borderWidth
             rightPadding: Tokens.space2 + Tokens.borderWidth
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: header.entries.goToToday()
             contentItem: SmallText {
                 text: today.text
@@ -73,9 +70,6 @@ Rectangle {
                     shown: today.visualFocus
                     cornerRadius: Tokens.radiusMd
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
     }
