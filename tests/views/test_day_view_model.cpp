@@ -9,6 +9,7 @@
 #include "ui/views/DayViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -75,6 +76,7 @@ private slots:
     void closingTheNoteDialogForgetsItsRow();
     void pendingRowWithItsNoteIsSavedByAStep();
     void choicesCarryThePickedProjectRecords();
+    void eachPropertyNotifiesItsOwnChanges();
 };
 
 void TestDayViewModel::deleteQuestion_data()
@@ -264,6 +266,26 @@ void TestDayViewModel::choicesCarryThePickedProjectRecords()
     QCOMPARE(d.queries.entries[1].date, QStringLiteral("2026-01-06"));
     QCOMPARE(d.queries.entries[1].hours, 1.5);
     QCOMPARE(d.queries.entries[1].description, std::optional<QString>(QStringLiteral("draft")));
+}
+
+void TestDayViewModel::eachPropertyNotifiesItsOwnChanges()
+{
+    Day d;
+    d.load();
+    QSignalSpy picker(&d.day, &DayViewModel::pickerOpenChanged);
+    QSignalSpy note(&d.day, &DayViewModel::noteOpenChanged);
+    QSignalSpy today(&d.day, &DayViewModel::selectedIsTodayChanged);
+    QSignalSpy error(&d.day, &DayViewModel::errorTextChanged);
+    d.day.openPicker();
+    d.day.openPicker(); // already open: nothing changed
+    QCOMPARE(picker.count(), 1);
+    QCOMPARE(note.count() + today.count() + error.count(), 0);
+    d.day.closePicker();
+    QCOMPARE(picker.count(), 2);
+
+    d.entries.selectDay(1);
+    QCOMPARE(today.count(), 1);
+    QCOMPARE(picker.count() + note.count() + error.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDayViewModel)
