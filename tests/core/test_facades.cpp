@@ -1,5 +1,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/MemoryDataAccess.h"
+#include "ui/core/DayRowGadget.h"
+#include "ui/core/DropFailure.h"
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsFacade.h"
@@ -87,7 +89,7 @@ struct Fixture {
     TimeEntriesStore timeEntriesStore{queries, [] { return std::optional<QString>("u1"); }, clock};
     ProjectsStore projectsStore{queries};
     SettingsStore settingsStore{queries};
-    TimeEntriesFacade timeEntriesFacade{timeEntriesStore, projectsStore};
+    TimeEntriesFacade timeEntriesFacade{timeEntriesStore};
     ProjectsFacade projectsFacade{projectsStore};
     SettingsFacade settingsFacade{settingsStore};
     QQmlEngine engine;
@@ -101,7 +103,15 @@ private slots:
     void propertiesFollowTheStore()
     {
         Fixture f;
-        QSignalSpy changed(&f.timeEntriesFacade, &TimeEntriesFacade::changed);
+        // Each property notifies its own changes only.
+        QSignalSpy loading(&f.timeEntriesFacade, &TimeEntriesFacade::isLoadingChanged);
+        QSignalSpy error(&f.timeEntriesFacade, &TimeEntriesFacade::errorChanged);
+        QSignalSpy week(&f.timeEntriesFacade, &TimeEntriesFacade::selectedWeekStartChanged);
+        QSignalSpy day(&f.timeEntriesFacade, &TimeEntriesFacade::selectedDayIndexChanged);
+        QSignalSpy answered(&f.timeEntriesFacade, &TimeEntriesFacade::weekAnsweredChanged);
+        QSignalSpy hasEntries(&f.timeEntriesFacade, &TimeEntriesFacade::hasEntriesChanged);
+        QSignalSpy entries(&f.timeEntriesFacade, &TimeEntriesFacade::entriesChanged);
+        QSignalSpy running(&f.timeEntriesFacade, &TimeEntriesFacade::runningEntryChanged);
         QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 14));
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 2);
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), false);
@@ -113,37 +123,48 @@ private slots:
         QCOMPARE(f.eval("timeEntries.isLoading").toBool(), true);
         f.queries.last()->fail("Could not load your time");
         QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Could not load your time"));
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(error.count(), 1);
+        QCOMPARE(answered.count(), 1);
+        QCOMPARE(week.count() + day.count() + hasEntries.count() + entries.count() + running.count(), 0);
 
         f.load({entry("a", website(), Task{"t1", "Design"}, std::nullopt, kStarted)});
+        QCOMPARE(error.count(), 2);
+        QCOMPARE(hasEntries.count(), 1);
+        QCOMPARE(entries.count(), 1);
+        QCOMPARE(running.count(), 1);
+        QCOMPARE(answered.count(), 1);
         QCOMPARE(f.eval("timeEntries.error").toString(), QString());
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), true);
         QCOMPARE(f.eval("timeEntries.entries.length").toInt(), 1);
         QCOMPARE(f.eval("timeEntries.entries[0].isBillable").toBool(), true);
         QCOMPARE(f.eval("timeEntries.runningEntry.id").toString(), QStringLiteral("a"));
         // A tick of the clock notifies what reads the time, and the day totals only when a minute turns.
-        const auto changesBefore = changed.count();
+        const auto changesBefore = loading.count() + error.count() + entries.count() + running.count();
         QSignalSpy ticks(&f.timeEntriesFacade, &TimeEntriesFacade::nowChanged);
         QSignalSpy totals(&f.timeEntriesFacade, &TimeEntriesFacade::dayTotalsChanged);
         f.clock.advance(1000);
         QCOMPARE(ticks.count(), 1);
-        QCOMPARE(changed.count(), changesBefore);
+        QCOMPARE(loading.count() + error.count() + entries.count() + running.count(), changesBefore);
         QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
-        QCOMPARE(f.eval("timeEntries.hoursForDay(2)").toDouble(), 1.5);
+        QCOMPARE(f.timeEntriesStore.getHoursForDay(2), 1.5);
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5);
         f.clock.advance(59'000);
         QCOMPARE(ticks.count(), 60);
         QCOMPARE(totals.count(), 1);
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5 + 1.0 / 60);
         QCOMPARE(f.eval("timeEntries.dayTotals[3]").toDouble(), 0.0);
-        QCOMPARE(f.eval("timeEntries.dateKeyForDay(2)").toString(), QStringLiteral("2026-12-16"));
-        QCOMPARE(f.eval("timeEntries.selectedDate()").toDate(), QDate(2026, 12, 16));
+        QCOMPARE(dateKeyOfDay(f.timeEntriesStore.state(), 2), QStringLiteral("2026-12-16"));
+        QCOMPARE(f.timeEntriesStore.getSelectedDate().date(), QDate(2026, 12, 16));
 
         f.eval("timeEntries.selectDay(4)");
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 4);
+        QCOMPARE(day.count(), 1);
+        QCOMPARE(week.count(), 0);
         f.eval("timeEntries.nextWeek()");
         QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 21));
+        QCOMPARE(week.count(), 1);
         QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
     }
 
@@ -178,28 +199,30 @@ private slots:
         f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("  "), kStarted),
                 entry("b", internal(), Task{"t9", "Admin"}, std::nullopt),
                 entry("c", website(), Task{"t2", "Build"}, QStringLiteral("Wireframes"))});
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-16')");
-        QCOMPARE(f.eval("(function() { var r = timeEntries.rowsForDay(2); return " + expression + "; })()"),
+        f.timeEntriesStore.addPendingRow(website(), Task{"t2", "Build"}, "2026-12-16");
+        // The day's rows as the day view's model hands them to QML.
+        const QJSValue rows = f.engine.toScriptValue(toVariantList(f.timeEntriesStore.getRowsForDay(2)));
+        QCOMPARE(f.engine.evaluate("(function(r) { return " + expression + "; })").call({rows}).toVariant(),
                  value);
     }
 
-    void actionsStartedFromQmlDropTheirFailures()
+    void actionsReachTheBackendAndTheirFailuresReadAsTheError()
     {
         Fixture f;
         f.load({entry("a", website(), Task{"t1", "Design"}, QStringLiteral("x"))});
-        f.eval("timeEntries.startTimer('a')");
+        fireAndForget(f.timeEntriesStore.startTimer("a"));
         QCOMPARE(f.queries.last()->operation, QStringLiteral("startTimer"));
         f.queries.last()->fail(QString());
         QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Failed to start the timer"));
 
-        f.eval("timeEntries.updateEntryDescription('a', null)");
+        fireAndForget(f.timeEntriesStore.updateEntryDescription("a", std::nullopt));
         QCOMPARE(f.queries.last()->patch->description, std::optional<std::optional<QString>>(std::in_place));
         f.queries.last()->fail("You can only log your own time.");
         QCOMPARE(f.eval("timeEntries.entries[0].description").toString(), QStringLiteral("x"));
 
-        f.eval("timeEntries.deleteEntry('a')");
-        f.eval("timeEntries.setHours('a', 2)");
-        f.eval("timeEntries.stopTimer()");
+        fireAndForget(f.timeEntriesStore.deleteEntry("a"));
+        fireAndForget(f.timeEntriesStore.setHours("a", 2));
+        fireAndForget(f.timeEntriesStore.stopTimer());
         QStringList operations;
         for (const auto& call : f.queries.calls.mid(4))
             operations << call->operation;
@@ -207,37 +230,12 @@ private slots:
         QCOMPARE(operations, (QStringList{"deleteTimeEntry", "updateTimeEntry", "stopTimer"}));
     }
 
-    void newTimersAndPendingRowsUseThePickedProjectRecords()
-    {
-        Fixture f;
-        f.load({});
-        f.eval("timeEntries.startNewTimer('p2', 't9', '2026-12-16', 'standup')");
-        const auto call = f.queries.last();
-        QCOMPARE(call->args, (QStringList{"p2", "t9", "2026-12-16"}));
-        QCOMPARE(call->description, std::optional<QString>("standup"));
-        call->answer(QList<TimerRow>{TimerRow{"n", 0, kStarted, QJsonObject{{"date", "2026-12-16"}}}});
-        QCOMPARE(
-            f.eval("timeEntries.rowsForDay(2)[0].projectName + '/' + timeEntries.rowsForDay(2)[0].taskName")
-                .toString(),
-            QStringLiteral("Internal/Admin"));
-
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
-        f.eval("timeEntries.updatePendingRow('pending-1', {hours: 1.5, description: 'draft', other: 3})");
-        const DayRow row = f.timeEntriesStore.state().pendingRows.value(0);
-        QCOMPARE(row.project, website());
-        QCOMPARE(row.task, (Task{"t2", "Build"}));
-        QCOMPARE(row.hours, 1.5);
-        QCOMPARE(row.description, std::optional<QString>("draft"));
-        f.eval("timeEntries.updatePendingRow('pending-1', {description: null})");
-        QVERIFY(!f.timeEntriesStore.state().pendingRows.value(0).description);
-    }
-
     void aSavedPendingRowLeavesOnlyOnceTheBackendHasIt()
     {
         Fixture f;
         f.load({});
-        f.eval("timeEntries.addPendingRow('p1', 't2', '2026-12-17')");
-        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        f.timeEntriesStore.addPendingRow(website(), Task{"t2", "Build"}, "2026-12-17");
+        fireAndForget(f.timeEntriesStore.savePendingRow("pending-1", 2, QStringLiteral("note")));
         const auto failing = f.queries.last();
         QCOMPARE(failing->newEntry->projectId, QStringLiteral("p1"));
         QCOMPARE(failing->newEntry->date, QStringLiteral("2026-12-17"));
@@ -248,7 +246,7 @@ private slots:
         QCOMPARE(f.eval("timeEntries.error").toString(),
                  QStringLiteral("This project needs a note on every time entry."));
 
-        f.eval("timeEntries.savePendingRow('pending-1', 2, 'note')");
+        fireAndForget(f.timeEntriesStore.savePendingRow("pending-1", 2, QStringLiteral("note")));
         QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
         f.queries.last()->answer(entry("saved", website(), Task{"t2", "Build"}, QStringLiteral("note")));
         QVERIFY(f.timeEntriesStore.state().pendingRows.isEmpty());
@@ -265,15 +263,19 @@ private slots:
         QCOMPARE(f.eval("projects.projects[0].tasks[1].name").toString(), QStringLiteral("Build"));
         QCOMPARE(f.eval("projects.projects[1].tasks[0].id").toString(), QStringLiteral("t9"));
 
-        QSignalSpy projectChanges(&f.projectsFacade, &ProjectsFacade::changed);
+        QSignalSpy projectsLoading(&f.projectsFacade, &ProjectsFacade::isLoadingChanged);
+        QSignalSpy projectsError(&f.projectsFacade, &ProjectsFacade::errorChanged);
+        QSignalSpy projectList(&f.projectsFacade, &ProjectsFacade::projectsChanged);
         f.eval("projects.fetchProjects()");
         QCOMPARE(f.eval("projects.isLoading").toBool(), true);
         f.queries.last()->fail(QString());
         QCOMPARE(f.eval("projects.error").toString(), QStringLiteral("Failed to fetch projects"));
         QCOMPARE(f.eval("projects.projects.length").toInt(), 2);
-        QCOMPARE(projectChanges.count(), 2);
+        QCOMPARE(projectsLoading.count(), 2);
+        QCOMPARE(projectsError.count(), 1);
+        QCOMPARE(projectList.count(), 0);
 
-        QSignalSpy settingsChanges(&f.settingsFacade, &SettingsFacade::changed);
+        QSignalSpy settingsChanges(&f.settingsFacade, &SettingsFacade::timeFormatChanged);
         QCOMPARE(f.eval("settings.timeFormat").toString(), QStringLiteral("decimal"));
         f.eval("settings.fetchSettings()");
         f.queries.last()->answer(AppSettings{kHoursMinutesFormat});

@@ -1,42 +1,45 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-#include <QVariantMap>
+#include "ui/session/AuthFacade.h"
+
+#include <QStringList>
 
 namespace velmora::testing {
 
-// The auth state as the views read it (the session layer's facade has the same names); it records the
-// actions the views call and lets the test set the state.
-class AuthStandIn : public QObject {
+// The auth state as the views read it; it records the actions the views call and lets the test set the
+// state.
+class AuthStandIn : public AuthFacade {
     Q_OBJECT
-    Q_PROPERTY(bool isAuthenticated MEMBER isAuthenticated NOTIFY changed)
-    Q_PROPERTY(QVariantMap user MEMBER user NOTIFY changed)
-    Q_PROPERTY(bool isLoading MEMBER isLoading NOTIFY changed)
-    Q_PROPERTY(QString error MEMBER error NOTIFY changed)
 public:
-    bool isAuthenticated = false;
-    QVariantMap user;
-    bool isLoading = false;
-    QString error;
     QStringList calls;
 
     void set(bool authenticated, QVariantMap signedInUser, bool loading, QString message)
     {
-        isAuthenticated = authenticated;
-        user = std::move(signedInUser);
-        isLoading = loading;
-        error = std::move(message);
-        emit changed();
+        signedIn = authenticated;
+        account = std::move(signedInUser);
+        loadingNow = loading;
+        failure = std::move(message);
+        emit isAuthenticatedChanged();
+        emit userChanged();
+        emit isLoadingChanged();
+        emit errorChanged();
     }
 
-    Q_INVOKABLE void login() { calls << QStringLiteral("login"); }
-    Q_INVOKABLE void cancelLogin() { calls << QStringLiteral("cancelLogin"); }
-    Q_INVOKABLE void logout() { calls << QStringLiteral("logout"); }
-    Q_INVOKABLE void checkAuth() { calls << QStringLiteral("checkAuth"); }
+    bool isAuthenticated() const override { return signedIn; }
+    QVariantMap user() const override { return account; }
+    bool isLoading() const override { return loadingNow; }
+    QString error() const override { return failure; }
 
-signals:
-    void changed();
+    void login() override { calls << QStringLiteral("login"); }
+    void cancelLogin() override { calls << QStringLiteral("cancelLogin"); }
+    void logout() override { calls << QStringLiteral("logout"); }
+    void checkAuth() override { calls << QStringLiteral("checkAuth"); }
+
+private:
+    bool signedIn = false;
+    QVariantMap account;
+    bool loadingNow = false;
+    QString failure;
 };
 
 } // namespace velmora::testing

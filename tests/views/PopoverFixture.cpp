@@ -19,7 +19,7 @@ PopoverFixture::PopoverFixture()
 
 std::optional<QString> PopoverFixture::signedInUserId() const
 {
-    const QString id = auth.user.value(QStringLiteral("id")).toString();
+    const QString id = auth.user().value(QStringLiteral("id")).toString();
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 

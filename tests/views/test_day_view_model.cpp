@@ -1,5 +1,6 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/MemoryDataAccess.h"
+#include "ui/core/DayRowGadget.h"
 #include "ui/core/DropFailure.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/SettingsStore.h"
@@ -8,6 +9,7 @@
 #include "ui/views/DayViewModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -73,6 +75,8 @@ private slots:
     void failedNoteChangePutsTheOldNoteBack();
     void closingTheNoteDialogForgetsItsRow();
     void pendingRowWithItsNoteIsSavedByAStep();
+    void choicesCarryThePickedProjectRecords();
+    void eachPropertyNotifiesItsOwnChanges();
 };
 
 void TestDayViewModel::deleteQuestion_data()
@@ -224,6 +228,64 @@ void TestDayViewModel::pendingRowWithItsNoteIsSavedByAStep()
     QCOMPARE(d.queries.entries[0].hours, 0.5);
     QCOMPARE(d.queries.entries[0].description, std::optional<QString>(QStringLiteral("Planning")));
     QVERIFY(d.entries.state().pendingRows.isEmpty());
+}
+
+void TestDayViewModel::choicesCarryThePickedProjectRecords()
+{
+    Day d;
+    d.load();
+    // Today: a timer on the project and task as the projects store holds them, with the note asked for.
+    d.day.choose(QStringLiteral("p-internal"), QStringLiteral("t-admin"));
+    d.day.saveNote(QStringLiteral("standup"));
+    QCOMPARE(d.queries.entries.size(), 1);
+    QCOMPARE(d.queries.entries[0].projectId, QStringLiteral("p-internal"));
+    QCOMPARE(d.queries.entries[0].taskId, QStringLiteral("t-admin"));
+    QCOMPARE(d.queries.entries[0].date, QStringLiteral("2026-01-07"));
+    QCOMPARE(d.queries.entries[0].description, std::optional<QString>(QStringLiteral("standup")));
+    const auto row = d.day.rows()->index(0, 0).data(DayRowsModel::RowRole).value<DayRowGadget>();
+    QCOMPARE(row.projectName() + u'/' + row.taskName(), QStringLiteral("Internal/Admin"));
+
+    // Another day: an unsaved row holding the records; its note comes and goes before it is saved.
+    d.entries.selectDay(1);
+    d.day.choose(QStringLiteral("p-website"), QStringLiteral("t-design"));
+    const DayRow pending = d.entries.state().pendingRows.value(0);
+    QCOMPARE(pending.project, d.queries.projectList[1]);
+    QCOMPARE(pending.task, (Task{QStringLiteral("t-design"), QStringLiteral("Design")}));
+    d.day.openNote(d.pendingId());
+    d.day.saveNote(QStringLiteral("draft"));
+    QCOMPARE(d.entries.state().pendingRows.value(0).description,
+             std::optional<QString>(QStringLiteral("draft")));
+    d.day.openNote(d.pendingId());
+    d.day.saveNote(QVariant()); // QML's null: no note
+    QVERIFY(!d.entries.state().pendingRows.value(0).description);
+    d.day.openNote(d.pendingId());
+    d.day.saveNote(QStringLiteral("draft"));
+    d.day.changeHours(d.pendingId(), 1.5);
+    QCOMPARE(d.queries.entries.size(), 2);
+    QCOMPARE(d.queries.entries[1].projectId, QStringLiteral("p-website"));
+    QCOMPARE(d.queries.entries[1].date, QStringLiteral("2026-01-06"));
+    QCOMPARE(d.queries.entries[1].hours, 1.5);
+    QCOMPARE(d.queries.entries[1].description, std::optional<QString>(QStringLiteral("draft")));
+}
+
+void TestDayViewModel::eachPropertyNotifiesItsOwnChanges()
+{
+    Day d;
+    d.load();
+    QSignalSpy picker(&d.day, &DayViewModel::pickerOpenChanged);
+    QSignalSpy note(&d.day, &DayViewModel::noteOpenChanged);
+    QSignalSpy today(&d.day, &DayViewModel::selectedIsTodayChanged);
+    QSignalSpy error(&d.day, &DayViewModel::errorTextChanged);
+    d.day.openPicker();
+    d.day.openPicker(); // already open: nothing changed
+    QCOMPARE(picker.count(), 1);
+    QCOMPARE(note.count() + today.count() + error.count(), 0);
+    d.day.closePicker();
+    QCOMPARE(picker.count(), 2);
+
+    d.entries.selectDay(1);
+    QCOMPARE(today.count(), 1);
+    QCOMPARE(picker.count() + note.count() + error.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDayViewModel)

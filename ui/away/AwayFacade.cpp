@@ -3,28 +3,50 @@
 #include "ui/core/DropFailure.h"
 
 namespace velmora {
+namespace {
+
+QString textOf(const AwayGuardState& state)
+{
+    return state.notice ? awayText(*state.notice) : QString();
+}
+
+QString stopLabelOf(const AwayGuardState& state)
+{
+    return state.notice ? stopAtLeaveLabel(*state.notice) : QString();
+}
+
+} // namespace
 
 AwayFacade::AwayFacade(AwayGuard& guard, AwaySettings& settings) : m_guard(guard), m_settings(settings)
 {
     m_guardSubscription =
         m_guard.subscribe([this](const AwayGuardState& next, const AwayGuardState& previous) {
-            if (next.notice != previous.notice || next.answering != previous.answering)
-                emit changed();
+            if (next.notice.has_value() != previous.notice.has_value())
+                emit shownChanged();
+            if (textOf(next) != textOf(previous))
+                emit textChanged();
+            if (stopLabelOf(next) != stopLabelOf(previous))
+                emit stopLabelChanged();
+            if (next.answering != previous.answering)
+                emit answeringChanged();
         });
     m_settingsSubscription =
-        m_settings.subscribe([this](const auto&, const auto&) { emit settingsChanged(); });
+        m_settings.subscribe([this](const AwayPreferences& next, const AwayPreferences& previous) {
+            if (next.enabled != previous.enabled)
+                emit enabledChanged();
+            if (next.thresholdMinutes != previous.thresholdMinutes)
+                emit thresholdMinutesChanged();
+        });
 }
 
 QString AwayFacade::text() const
 {
-    const auto& notice = m_guard.state().notice;
-    return notice ? awayText(*notice) : QString();
+    return textOf(m_guard.state());
 }
 
 QString AwayFacade::stopLabel() const
 {
-    const auto& notice = m_guard.state().notice;
-    return notice ? stopAtLeaveLabel(*notice) : QString();
+    return stopLabelOf(m_guard.state());
 }
 
 void AwayFacade::setEnabled(bool enabled)

@@ -11,12 +11,13 @@ namespace velmora {
 // What the popover's away banner and the "Away time…" dialog see of the guard and its settings.
 class AwayFacade : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool shown READ shown NOTIFY changed)
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    Q_PROPERTY(QString stopLabel READ stopLabel NOTIFY changed)
-    Q_PROPERTY(bool answering READ answering NOTIFY changed)
-    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY settingsChanged)
-    Q_PROPERTY(int thresholdMinutes READ thresholdMinutes WRITE setThresholdMinutes NOTIFY settingsChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(QString stopLabel READ stopLabel NOTIFY stopLabelChanged)
+    Q_PROPERTY(bool answering READ answering NOTIFY answeringChanged)
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(
+        int thresholdMinutes READ thresholdMinutes WRITE setThresholdMinutes NOTIFY thresholdMinutesChanged)
     Q_PROPERTY(int minThresholdMinutes READ minThresholdMinutes CONSTANT)
     Q_PROPERTY(int maxThresholdMinutes READ maxThresholdMinutes CONSTANT)
 
@@ -39,8 +40,12 @@ public:
     Q_INVOKABLE void stopAtLeave();
 
 signals:
-    void changed();
-    void settingsChanged();
+    void shownChanged();
+    void textChanged();
+    void stopLabelChanged();
+    void answeringChanged();
+    void enabledChanged();
+    void thresholdMinutesChanged();
 
 private:
     AwayGuard& m_guard;

@@ -8,8 +8,20 @@ namespace velmora {
 
 ProjectsFacade::ProjectsFacade(ProjectsStore& store, QObject* parent)
     : QObject(parent), m_store(store),
-      m_subscription(store.subscribe([this](const ProjectsState&, const ProjectsState&) { emit changed(); }))
+      m_subscription(store.subscribe([this](const ProjectsState& next, const ProjectsState& previous) {
+          onStoreChanged(next, previous);
+      }))
 {
+}
+
+void ProjectsFacade::onStoreChanged(const ProjectsState& next, const ProjectsState& previous)
+{
+    if (next.projects != previous.projects)
+        emit projectsChanged();
+    if (next.isLoading != previous.isLoading)
+        emit isLoadingChanged();
+    if (next.error != previous.error)
+        emit errorChanged();
 }
 
 QVariantList ProjectsFacade::projects() const

@@ -8,13 +8,14 @@
 namespace velmora {
 
 class ProjectsStore;
+struct ProjectsState;
 
 // The projects store as QML sees it.
 class ProjectsFacade : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList projects READ projects NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantList projects READ projects NOTIFY projectsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     explicit ProjectsFacade(ProjectsStore& store, QObject* parent = nullptr);
 
@@ -25,9 +26,13 @@ public:
     Q_INVOKABLE void fetchProjects();
 
 signals:
-    void changed();
+    void projectsChanged();
+    void isLoadingChanged();
+    void errorChanged();
 
 private:
+    void onStoreChanged(const ProjectsState& next, const ProjectsState& previous);
+
     ProjectsStore& m_store;
     Subscription m_subscription;
 };

@@ -7,7 +7,10 @@ namespace velmora {
 
 SettingsFacade::SettingsFacade(SettingsStore& store, QObject* parent)
     : QObject(parent), m_store(store),
-      m_subscription(store.subscribe([this](const SettingsState&, const SettingsState&) { emit changed(); }))
+      m_subscription(store.subscribe([this](const SettingsState& next, const SettingsState& previous) {
+          if (next.timeFormat != previous.timeFormat)
+              emit timeFormatChanged();
+      }))
 {
 }
 

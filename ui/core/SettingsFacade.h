@@ -12,7 +12,7 @@ class SettingsStore;
 // The settings store as QML sees it.
 class SettingsFacade : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString timeFormat READ timeFormat NOTIFY changed)
+    Q_PROPERTY(QString timeFormat READ timeFormat NOTIFY timeFormatChanged)
 public:
     explicit SettingsFacade(SettingsStore& store, QObject* parent = nullptr);
 
@@ -21,7 +21,7 @@ public:
     Q_INVOKABLE void fetchSettings();
 
 signals:
-    void changed();
+    void timeFormatChanged();
 
 private:
     SettingsStore& m_store;

@@ -2,35 +2,15 @@
 
 #include "DayRowGadget.h"
 #include "DropFailure.h"
-#include "ProjectsStore.h"
 #include "QmlValues.h"
+#include "ReplaceIfChanged.h"
 #include "TimeEntriesSelectors.h"
 #include "TimeEntriesStore.h"
 
 namespace velmora {
-namespace {
-
-// The project and task of the given ids, as the projects store holds them. A task no longer listed keeps its
-// id so that the backend can judge it.
-std::pair<Project, Task> resolve(const ProjectsStore& projects, const QString& projectId,
-                                 const QString& taskId)
-{
-    Project project;
-    project.id = projectId;
-    for (const Project& candidate : projects.state().projects)
-        if (candidate.id == projectId)
-            project = candidate;
-    Task task{taskId, {}};
-    for (const Task& candidate : project.tasks)
-        if (candidate.id == taskId)
-            task = candidate;
-    return {project, task};
-}
-
-} // namespace
-
-TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent)
-    : QObject(parent), m_store(store), m_projects(projects), m_dayTotals(readDayTotals()),
+TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, QObject* parent)
+    : QObject(parent), m_store(store), m_dayTotals(readDayTotals()),
+      m_weekAnswered(isWeekAnswered(store.state())), m_runningEntry(store.getRunningEntry()),
       m_subscription(store.subscribe([this](const TimeEntriesState& next, const TimeEntriesState& previous) {
           onStoreChanged(next, previous);
       }))
@@ -39,16 +19,27 @@ TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStor
 
 void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous)
 {
+    if (next.selectedWeekStart != previous.selectedWeekStart)
+        emit selectedWeekStartChanged();
+    if (next.selectedDayIndex != previous.selectedDayIndex)
+        emit selectedDayIndexChanged();
+    if (next.isLoading != previous.isLoading)
+        emit isLoadingChanged();
+    if (replaceIfChanged(m_weekAnswered, isWeekAnswered(m_store.state())))
+        emit weekAnsweredChanged();
+    if (next.error != previous.error)
+        emit errorChanged();
     if (next.now != previous.now)
         emit nowChanged();
-    if (!onlyTheClockMoved(next, previous))
-        emit changed();
     // A running total grows once a minute, though the clock ticks every second.
-    QList<double> totals = readDayTotals();
-    if (totals != m_dayTotals) {
-        m_dayTotals = std::move(totals);
+    if (replaceIfChanged(m_dayTotals, readDayTotals()))
         emit dayTotalsChanged();
-    }
+    if (next.entries.isEmpty() != previous.entries.isEmpty())
+        emit hasEntriesChanged();
+    if (next.entries != previous.entries)
+        emit entriesChanged();
+    if (replaceIfChanged(m_runningEntry, m_store.getRunningEntry()))
+        emit runningEntryChanged();
 }
 
 QList<double> TimeEntriesFacade::readDayTotals() const
@@ -56,9 +47,9 @@ QList<double> TimeEntriesFacade::readDayTotals() const
     return weekTotals(m_store.state());
 }
 
-QDate TimeEntriesFacade::selectedWeekStart() const
+QDateTime TimeEntriesFacade::selectedWeekStart() const
 {
-    return m_store.state().selectedWeekStart.date();
+    return m_store.state().selectedWeekStart;
 }
 
 int TimeEntriesFacade::selectedDayIndex() const
@@ -107,11 +98,6 @@ void TimeEntriesFacade::fetchEntries()
     fireAndForget(m_store.fetchEntries());
 }
 
-void TimeEntriesFacade::refresh()
-{
-    fireAndForget(m_store.refresh());
-}
-
 void TimeEntriesFacade::nextWeek()
 {
     m_store.nextWeek();
@@ -130,90 +116,6 @@ void TimeEntriesFacade::goToToday()
 void TimeEntriesFacade::selectDay(int dayIndex)
 {
     m_store.selectDay(dayIndex);
-}
-
-QVariantList TimeEntriesFacade::rowsForDay(int dayIndex) const
-{
-    return toVariantList(getRowsForDay(m_store.state(), dayIndex));
-}
-
-double TimeEntriesFacade::hoursForDay(int dayIndex) const
-{
-    return getHoursForDay(m_store.state(), dayIndex);
-}
-
-QString TimeEntriesFacade::dateKeyForDay(int dayIndex) const
-{
-    return dateKeyOfDay(m_store.state(), dayIndex);
-}
-
-QDate TimeEntriesFacade::selectedDate() const
-{
-    return getSelectedDate(m_store.state()).date();
-}
-
-void TimeEntriesFacade::startTimer(const QString& entryId)
-{
-    fireAndForget(m_store.startTimer(entryId));
-}
-
-void TimeEntriesFacade::stopTimer()
-{
-    fireAndForget(m_store.stopTimer());
-}
-
-void TimeEntriesFacade::startNewTimer(const QString& projectId, const QString& taskId, const QString& date,
-                                      const QVariant& description)
-{
-    const auto [project, task] = resolve(m_projects, projectId, taskId);
-    fireAndForget(m_store.startNewTimer(project, task, date, optionalText(description)));
-}
-
-void TimeEntriesFacade::setHours(const QString& entryId, double hours)
-{
-    fireAndForget(m_store.setHours(entryId, hours));
-}
-
-void TimeEntriesFacade::updateEntryDescription(const QString& entryId, const QVariant& description)
-{
-    fireAndForget(m_store.updateEntryDescription(entryId, optionalText(description)));
-}
-
-void TimeEntriesFacade::deleteEntry(const QString& entryId)
-{
-    fireAndForget(m_store.deleteEntry(entryId));
-}
-
-void TimeEntriesFacade::createEntry(const QString& projectId, const QString& taskId, const QString& date,
-                                    double hours, const QVariant& description)
-{
-    fireAndForget(m_store.createEntry(projectId, taskId, date, hours, optionalText(description)));
-}
-
-void TimeEntriesFacade::addPendingRow(const QString& projectId, const QString& taskId, const QString& date)
-{
-    const auto [project, task] = resolve(m_projects, projectId, taskId);
-    m_store.addPendingRow(project, task, date);
-}
-
-void TimeEntriesFacade::updatePendingRow(const QString& id, const QVariantMap& fields)
-{
-    DayRowPatch patch;
-    if (fields.contains(QStringLiteral("hours")))
-        patch.hours = fields.value(QStringLiteral("hours")).toDouble();
-    if (fields.contains(QStringLiteral("description")))
-        patch.description = optionalText(fields.value(QStringLiteral("description")));
-    m_store.updatePendingRow(id, patch);
-}
-
-void TimeEntriesFacade::removePendingRow(const QString& id)
-{
-    m_store.removePendingRow(id);
-}
-
-void TimeEntriesFacade::savePendingRow(const QString& id, double hours, const QVariant& description)
-{
-    fireAndForget(m_store.savePendingRow(id, hours, optionalText(description)));
 }
 
 } // namespace velmora

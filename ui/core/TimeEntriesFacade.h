@@ -4,36 +4,38 @@
 #include "ui/foundation/Subscription.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 namespace velmora {
 
-class ProjectsStore;
 class TimeEntriesStore;
 
 // The time-entries store as QML sees it. Actions are started and not waited for; their failures are
-// already in `error` (or undone), so they are dropped here.
+// already in `error`, so they are dropped here.
 class TimeEntriesFacade : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QDate selectedWeekStart READ selectedWeekStart NOTIFY changed)
-    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY changed)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
-    Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY changed)
-    Q_PROPERTY(QString error READ error NOTIFY changed)
+    // Local midnight of the week's Monday (QML reads it as a Date; the lint of Qt 6.4 knows no bare date).
+    Q_PROPERTY(QDateTime selectedWeekStart READ selectedWeekStart NOTIFY selectedWeekStartChanged)
+    Q_PROPERTY(int selectedDayIndex READ selectedDayIndex NOTIFY selectedDayIndexChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool weekAnswered READ weekAnswered NOTIFY weekAnsweredChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     // Ticks of the clock notify only what reads the time.
     Q_PROPERTY(qint64 now READ now NOTIFY nowChanged)
     // The selected week's seven day totals in hours, notified only when one of them changes.
     Q_PROPERTY(QList<double> dayTotals READ dayTotals NOTIFY dayTotalsChanged)
-    Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY changed)
-    Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
-    Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY changed)
+    Q_PROPERTY(bool hasEntries READ hasEntries NOTIFY hasEntriesChanged)
+    Q_PROPERTY(QVariantList entries READ entries NOTIFY entriesChanged)
+    Q_PROPERTY(QVariant runningEntry READ runningEntry NOTIFY runningEntryChanged)
 public:
-    // The projects store turns the ids QML passes back into the project and task records.
-    TimeEntriesFacade(TimeEntriesStore& store, const ProjectsStore& projects, QObject* parent = nullptr);
+    explicit TimeEntriesFacade(TimeEntriesStore& store, QObject* parent = nullptr);
 
-    QDate selectedWeekStart() const;
+    QDateTime selectedWeekStart() const;
     int selectedDayIndex() const;
     bool isLoading() const;
     bool weekAnswered() const; // the selected week's load has answered, with entries or a failure
@@ -44,48 +46,34 @@ public:
     QVariant runningEntry() const; // a TimeEntryGadget, or null
     QList<double> dayTotals() const { return m_dayTotals; }
 
+    // What the views do with the week; the day's gestures go through the day view model.
     Q_INVOKABLE void fetchEntries();
-    Q_INVOKABLE void refresh();
     Q_INVOKABLE void nextWeek();
     Q_INVOKABLE void prevWeek();
     Q_INVOKABLE void goToToday();
     Q_INVOKABLE void selectDay(int dayIndex);
 
-    Q_INVOKABLE QVariantList rowsForDay(int dayIndex) const; // DayRowGadget values
-    Q_INVOKABLE double hoursForDay(int dayIndex) const;
-    Q_INVOKABLE QString dateKeyForDay(int dayIndex) const;
-    Q_INVOKABLE QDate selectedDate() const;
-
-    Q_INVOKABLE void startTimer(const QString& entryId);
-    Q_INVOKABLE void stopTimer();
-    Q_INVOKABLE void startNewTimer(const QString& projectId, const QString& taskId, const QString& date,
-                                   const QVariant& description);
-    Q_INVOKABLE void setHours(const QString& entryId, double hours);
-    Q_INVOKABLE void updateEntryDescription(const QString& entryId, const QVariant& description);
-    Q_INVOKABLE void deleteEntry(const QString& entryId);
-    Q_INVOKABLE void createEntry(const QString& projectId, const QString& taskId, const QString& date,
-                                 double hours, const QVariant& description);
-
-    Q_INVOKABLE void addPendingRow(const QString& projectId, const QString& taskId, const QString& date);
-    // Keys "hours" (number) and "description" (text, or null for none); other keys are ignored.
-    Q_INVOKABLE void updatePendingRow(const QString& id, const QVariantMap& fields);
-    Q_INVOKABLE void removePendingRow(const QString& id);
-    // Saves a pending row with these hours and note; once the backend has it, the row leaves the list.
-    Q_INVOKABLE void savePendingRow(const QString& id, double hours, const QVariant& description);
-
 signals:
-    // Any change of the store but a tick of the clock.
-    void changed();
+    void selectedWeekStartChanged();
+    void selectedDayIndexChanged();
+    void isLoadingChanged();
+    void weekAnsweredChanged();
+    void errorChanged();
     void nowChanged();
     void dayTotalsChanged();
+    void hasEntriesChanged();
+    void entriesChanged();
+    void runningEntryChanged();
 
 private:
     void onStoreChanged(const TimeEntriesState& next, const TimeEntriesState& previous);
     QList<double> readDayTotals() const;
 
     TimeEntriesStore& m_store;
-    const ProjectsStore& m_projects;
+    // What the store derives, as last notified.
     QList<double> m_dayTotals;
+    bool m_weekAnswered = false;
+    std::optional<TimeEntry> m_runningEntry;
     Subscription m_subscription;
 };
 

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-AuthStateFacade::AuthStateFacade(AuthStateStore& store, QObject* parent) : QObject(parent), m_store(store)
+AuthStateFacade::AuthStateFacade(AuthStateStore& store, QObject* parent) : AuthFacade(parent), m_store(store)
 {
     m_subscription = m_store.subscribe([this](const AuthState& next, const AuthState& previous) {
         if (next.isAuthenticated != previous.isAuthenticated)

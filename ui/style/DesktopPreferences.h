@@ -4,14 +4,17 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 namespace velmora {
 
 // What the desktop asks of the look: a dark colour scheme and reduced motion. Read from the
 // freedesktop settings portal (org.freedesktop.appearance color-scheme; GNOME/XFCE enable-animations;
 // KDE AnimationDurationFactor) and followed as they change. Without a portal: light, with motion.
-class DesktopPreferences final : public QObject {
+class DesktopPreferences : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Passed in by the composition root.")
     Q_PROPERTY(bool prefersDark READ prefersDark NOTIFY changed)
     Q_PROPERTY(bool reducedMotion READ reducedMotion NOTIFY changed)
 public:

@@ -7,14 +7,14 @@ import Velmora.Views
 Rectangle {
     id: root
 
-    required property var auth
-    required property var entries
-    required property var projects
-    required property var settings
-    required property var day
-    required property var poll
-    property var preferences: null
-    property var away: null
+    required property AuthFacade auth
+    required property TimeEntriesFacade entries
+    required property ProjectsFacade projects
+    required property SettingsFacade settings
+    required property DayViewModel day
+    required property PollController poll
+    property DesktopPreferences preferences: null
+    property AwayFacade away: null
 
     // Whether the session check started here is still under way (as opposed to a sign-in).
     property bool checking: true

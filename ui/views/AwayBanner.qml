@@ -1,5 +1,6 @@
 import QtQuick
 import Velmora.Style
+import Velmora.Views
 
 // Above the day list while the person is asked what to do with time away from a running timer. Read out
 // as an alert; its three answers are ordinary buttons in the Tab order.
@@ -7,7 +8,7 @@ Rectangle {
     id: banner
 
     // The guard's facade; none: nothing is shown.
-    property var away: null
+    property AwayFacade away: null
     readonly property bool shown: !!away && away.shown
 
     objectName: "awayBanner"
@@ -24,16 +25,12 @@ Rectangle {
         width: parent.width - 2 * Tokens.space4
         spacing: Tokens.space2
 
-        Text {
+        SmallText {
             objectName: "awayText"
             width: parent.width
             textFormat: Text.PlainText
             text: banner.shown ? banner.away.text : ""
             wrapMode: Text.Wrap
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textPrimary
         }
         Flow {

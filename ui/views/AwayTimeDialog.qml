@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora.Style
+import Velmora.Views
 
 // "Away time…": whether to ask about time away from a running timer, and after how many minutes.
 DialogFrame {
     id: dialog
 
-    property var away: null
+    property AwayFacade away: null
     signal close
 
     objectName: "awayTimeDialog"

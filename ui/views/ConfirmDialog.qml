@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 
 // Asks a yes-or-no question; the focus starts on "Cancel", so Enter right away cancels.
@@ -23,34 +22,24 @@ DialogFrame {
         Accessible.name: dialog.title
         Accessible.description: dialog.message
 
-        Text {
+        SmallText {
             width: parent.width
             textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
             font.weight: Tokens.weightMedium
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
-            color: Tokens.textSecondary
         }
         Item {
             width: 1
             height: Tokens.space1
         }
-        Text {
+        BodyText {
             objectName: "confirmMessage"
             width: parent.width
             textFormat: Text.PlainText
             text: dialog.message
             wrapMode: Text.Wrap
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textBase
-            lineHeight: Tokens.lineBase
-            lineHeightMode: Text.FixedHeight
-            color: Tokens.textPrimary
         }
         Item {
             width: 1

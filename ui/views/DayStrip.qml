@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -8,9 +7,9 @@ import Velmora.Views
 Rectangle {
     id: strip
 
-    required property var entries
-    required property var settings
-    required property var day
+    required property TimeEntriesFacade entries
+    required property SettingsFacade settings
+    required property DayViewModel day
 
     readonly property var totals: strip.entries.dayTotals
 
@@ -56,7 +55,7 @@ Rectangle {
             id: dayButtons
             model: ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"]
 
-            Button {
+            BaseButton {
                 id: dayButton
 
                 required property int index
@@ -81,8 +80,6 @@ Rectangle {
                 checkable: true
                 checked: selected
                 onToggled: checked = Qt.binding(() => selected)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 Keys.onLeftPressed: strip.stepSelection(index, -1)
                 Keys.onRightPressed: strip.stepSelection(index, 1)
                 onClicked: strip.entries.selectDay(index)
@@ -90,14 +87,10 @@ Rectangle {
                 contentItem: Column {
                     spacing: Tokens.space0_5
 
-                    Text {
+                    SmallText {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: dayButton.modelData
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textSm
                         font.weight: dayButton.today ? Tokens.weightSemiBold : Tokens.weightNormal
-                        lineHeight: Tokens.lineSm
-                        lineHeightMode: Text.FixedHeight
                         color: dayButton.today ? Tokens.blue500 : Tokens.textSecondary
                     }
                     Rectangle {
@@ -173,9 +166,6 @@ Rectangle {
                             }
                         }
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
         }

@@ -7,10 +7,10 @@ import Velmora.Views
 Item {
     id: view
 
-    required property var entries
-    required property var projects
-    required property var settings
-    required property var day
+    required property TimeEntriesFacade entries
+    required property ProjectsFacade projects
+    required property SettingsFacade settings
+    required property DayViewModel day
 
     objectName: "dayView"
 
@@ -31,7 +31,7 @@ Item {
         height: visible ? errorText.implicitHeight + 2 * Tokens.space2 + Tokens.borderWidth : 0
         color: Tokens.errorFill
 
-        Text {
+        SmallText {
             id: errorText
             x: Tokens.space4
             y: Tokens.space2 + Tokens.borderWidth
@@ -41,10 +41,6 @@ Item {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             wrapMode: Text.Wrap
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textError
         }
         Rectangle {
@@ -76,26 +72,18 @@ Item {
                 bottomPadding: Tokens.space12
                 spacing: Tokens.space1
 
-                Text {
+                BodyText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "No time logged"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textBase
-                    lineHeight: Tokens.lineBase
-                    lineHeightMode: Text.FixedHeight
                     color: Tokens.textSecondary
                 }
-                Text {
+                SmallText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Add a project to start tracking"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textSm
-                    lineHeight: Tokens.lineSm
-                    lineHeightMode: Text.FixedHeight
                     color: Tokens.textFaint
                 }
             }
@@ -119,7 +107,7 @@ Item {
             }
             // qmllint enable unqualified
 
-            Button {
+            BaseButton {
                 id: addProject
                 objectName: "addProject"
                 width: parent.width
@@ -127,8 +115,6 @@ Item {
                 padding: 0
                 text: "Add project"
                 Accessible.name: text
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: view.day.openPicker()
                 contentItem: Item {
                     Row {
@@ -157,9 +143,6 @@ Item {
                         shown: addProject.visualFocus
                         inset: true
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
         }

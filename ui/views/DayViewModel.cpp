@@ -5,6 +5,7 @@
 #include "ui/core/Durations.h"
 #include "ui/core/ProjectsStore.h"
 #include "ui/core/QmlValues.h"
+#include "ui/core/ReplaceIfChanged.h"
 #include "ui/core/SettingsStore.h"
 #include "ui/core/TimeEntriesSelectors.h"
 #include "ui/core/TimeEntriesStore.h"
@@ -29,21 +30,43 @@ DayViewModel::DayViewModel(TimeEntriesStore& entries, const ProjectsStore& proje
 {
     m_rows.setRows(getRowsForDay(m_entries.state(), m_entries.state().selectedDayIndex));
     m_dayTotal = dayTotal();
+    publish();
 }
 
 void DayViewModel::onEntriesChanged(const TimeEntriesState& next, const TimeEntriesState& previous)
 {
-    const double total = dayTotal();
-    const bool totalMoved = total != m_dayTotal;
-    m_dayTotal = total;
-    if (onlyTheClockMoved(next, previous)) {
-        if (totalMoved)
-            emit dayTotalChanged();
+    if (replaceIfChanged(m_dayTotal, dayTotal()))
+        emit dayTotalChanged();
+    if (onlyTheClockMoved(next, previous))
         return;
-    }
     m_rows.setRows(getRowsForDay(next, next.selectedDayIndex));
-    emit changed();
-    emit dayTotalChanged();
+    publish();
+}
+
+void DayViewModel::publish()
+{
+    if (replaceIfChanged(m_shown.pickerOpen, pickerOpen()))
+        emit pickerOpenChanged();
+    if (replaceIfChanged(m_shown.noteOpen, noteOpen()))
+        emit noteOpenChanged();
+    if (replaceIfChanged(m_shown.noteTitle, noteTitle()))
+        emit noteTitleChanged();
+    if (replaceIfChanged(m_shown.noteValue, noteValue()))
+        emit noteValueChanged();
+    if (replaceIfChanged(m_shown.noteRequired, noteRequired()))
+        emit noteRequiredChanged();
+    if (replaceIfChanged(m_shown.confirmOpen, confirmOpen()))
+        emit confirmOpenChanged();
+    if (replaceIfChanged(m_shown.confirmTitle, confirmTitle()))
+        emit confirmTitleChanged();
+    if (replaceIfChanged(m_shown.confirmMessage, confirmMessage()))
+        emit confirmMessageChanged();
+    if (replaceIfChanged(m_shown.todayIndex, todayIndex()))
+        emit todayIndexChanged();
+    if (replaceIfChanged(m_shown.selectedIsToday, selectedIsToday()))
+        emit selectedIsTodayChanged();
+    if (replaceIfChanged(m_shown.errorText, errorText()))
+        emit errorTextChanged();
 }
 
 DayViewModel::~DayViewModel() = default;
@@ -108,13 +131,13 @@ bool DayViewModel::selectedIsToday() const
 void DayViewModel::openPicker()
 {
     m_pickerOpen = true;
-    emit changed();
+    publish();
 }
 
 void DayViewModel::closePicker()
 {
     m_pickerOpen = false;
-    emit changed();
+    publish();
 }
 
 void DayViewModel::choose(const QString& projectId, const QString& taskId)
@@ -124,13 +147,13 @@ void DayViewModel::choose(const QString& projectId, const QString& taskId)
     const auto project =
         std::find_if(projects.cbegin(), projects.cend(), [&](const Project& p) { return p.id == projectId; });
     if (project == projects.cend()) {
-        emit changed();
+        publish();
         return;
     }
     const auto task = std::find_if(project->tasks.cbegin(), project->tasks.cend(),
                                    [&](const Task& t) { return t.id == taskId; });
     if (task == project->tasks.cend()) {
-        emit changed();
+        publish();
         return;
     }
     if (!selectedIsToday()) {
@@ -140,7 +163,7 @@ void DayViewModel::choose(const QString& projectId, const QString& taskId)
     } else {
         fireAndForget(m_entries.startNewTimer(*project, *task, selectedDateKey(), std::nullopt));
     }
-    emit changed();
+    publish();
 }
 
 void DayViewModel::changeHours(const QString& rowId, double hours)
@@ -161,7 +184,7 @@ void DayViewModel::changeHours(const QString& rowId, double hours)
         DayRow noteRow = *row;
         noteRow.hours = hours;
         m_noteRow = noteRow;
-        emit changed();
+        publish();
         return;
     }
     savePendingRow(*row, hours, row->description);
@@ -178,7 +201,7 @@ void DayViewModel::requestDelete(const QString& rowId)
     }
     m_pendingDelete = PendingDelete{
         *row, deleteQuestion(row->hours, row->timerStartedAt.has_value(), m_settings.state().timeFormat)};
-    emit changed();
+    publish();
 }
 
 void DayViewModel::confirmDelete()
@@ -191,13 +214,13 @@ void DayViewModel::confirmDelete()
 void DayViewModel::closeConfirm()
 {
     m_pendingDelete.reset();
-    emit changed();
+    publish();
 }
 
 void DayViewModel::openNote(const QString& rowId)
 {
     m_noteRow = rowOfSelectedDay(rowId);
-    emit changed();
+    publish();
 }
 
 void DayViewModel::saveNote(const QVariant& value)
@@ -213,14 +236,14 @@ void DayViewModel::saveNote(const QVariant& value)
     } else if (m_noteRow) {
         fireAndForget(m_entries.updateEntryDescription(m_noteRow->id, note));
     }
-    emit changed();
+    publish();
 }
 
 void DayViewModel::closeNote()
 {
     m_noteRow.reset();
     m_newTimerChoice.reset();
-    emit changed();
+    publish();
 }
 
 void DayViewModel::startTimer(const QString& rowId)

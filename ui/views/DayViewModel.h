@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QObject>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -23,20 +24,22 @@ class SettingsStore;
 // and the delete confirmation. The stores do the work and record failures; nothing here waits for them.
 class DayViewModel : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY changed)
-    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY changed)
-    Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY changed)
-    Q_PROPERTY(QVariant noteValue READ noteValue NOTIFY changed)
-    Q_PROPERTY(bool noteRequired READ noteRequired NOTIFY changed)
-    Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY changed)
-    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY changed)
-    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY changed)
-    Q_PROPERTY(int todayIndex READ todayIndex NOTIFY changed)
-    Q_PROPERTY(bool selectedIsToday READ selectedIsToday NOTIFY changed)
+    QML_ELEMENT
+    QML_UNCREATABLE("Passed in by the composition root.")
+    Q_PROPERTY(bool pickerOpen READ pickerOpen NOTIFY pickerOpenChanged)
+    Q_PROPERTY(bool noteOpen READ noteOpen NOTIFY noteOpenChanged)
+    Q_PROPERTY(QString noteTitle READ noteTitle NOTIFY noteTitleChanged)
+    Q_PROPERTY(QVariant noteValue READ noteValue NOTIFY noteValueChanged)
+    Q_PROPERTY(bool noteRequired READ noteRequired NOTIFY noteRequiredChanged)
+    Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmOpenChanged)
+    Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmTitleChanged)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmMessageChanged)
+    Q_PROPERTY(int todayIndex READ todayIndex NOTIFY todayIndexChanged)
+    Q_PROPERTY(bool selectedIsToday READ selectedIsToday NOTIFY selectedIsTodayChanged)
     Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     // A tick of the clock notifies only the total, and only when it grew.
     Q_PROPERTY(double dayTotal READ dayTotal NOTIFY dayTotalChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 public:
     DayViewModel(TimeEntriesStore& entries, const ProjectsStore& projects, const SettingsStore& settings,
                  Clock& clock, QObject* parent = nullptr);
@@ -84,8 +87,18 @@ public:
     Q_INVOKABLE QString removeButtonName(const QString& projectName, const QString& taskName) const;
 
 signals:
-    void changed();
+    void pickerOpenChanged();
+    void noteOpenChanged();
+    void noteTitleChanged();
+    void noteValueChanged();
+    void noteRequiredChanged();
+    void confirmOpenChanged();
+    void confirmTitleChanged();
+    void confirmMessageChanged();
+    void todayIndexChanged();
+    void selectedIsTodayChanged();
     void dayTotalChanged();
+    void errorTextChanged();
 
 private:
     struct TimerChoice {
@@ -96,6 +109,23 @@ private:
         DayRow row;
         QString question;
     };
+    // What QML reads, as last notified.
+    struct Shown {
+        bool pickerOpen = false;
+        bool noteOpen = false;
+        QString noteTitle;
+        QVariant noteValue;
+        bool noteRequired = false;
+        bool confirmOpen = false;
+        QString confirmTitle;
+        QString confirmMessage;
+        int todayIndex = -1;
+        bool selectedIsToday = false;
+        QString errorText;
+    };
+
+    // Notifies each property whose value changed since the last time.
+    void publish();
 
     void onEntriesChanged(const TimeEntriesState& next, const TimeEntriesState& previous);
     std::optional<DayRow> rowOfSelectedDay(const QString& rowId) const;
@@ -108,6 +138,7 @@ private:
     Clock& m_clock;
     DayRowsModel m_rows;
     double m_dayTotal = 0;
+    Shown m_shown;
     Subscription m_subscription;
 
     bool m_pickerOpen = false;

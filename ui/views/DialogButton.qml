@@ -22,13 +22,9 @@ Button {
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
 
-    contentItem: Text {
+    contentItem: BodyText {
         text: button.text
-        font.family: Tokens.fontFamily
-        font.pixelSize: Tokens.textBase
         font.weight: button.strong ? Tokens.weightMedium : Tokens.weightNormal
-        lineHeight: Tokens.lineBase
-        lineHeightMode: Text.FixedHeight
         color: button.textColor
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -8,7 +7,7 @@ Rectangle {
     id: entryRow
 
     property var entry
-    property var day
+    property DayViewModel day
     property real now
     property string format
     property bool canStart
@@ -48,7 +47,7 @@ Rectangle {
             radius: 5
             color: entryRow.entry.color
         }
-        Button {
+        BaseButton {
             id: textBlock
             objectName: "rowText"
             anchors.verticalCenter: parent.verticalCenter
@@ -61,8 +60,6 @@ Rectangle {
             hoverEnabled: true
             Accessible.name: entryRow.label
             Accessible.description: secondLine.text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: entryRow.day.openNote(entryRow.entry.id)
             // The whole label, whatever the row had to cut, above the note.
             HintToolTip {
@@ -76,11 +73,11 @@ Rectangle {
             contentItem: Column {
                 // Project, " / " and task; when they do not fit, the project is cut first so that the task,
                 // which tells two rows of one project apart, stays readable.
-                Text {
+                BodyText {
                     id: labelText
                     objectName: "rowLabel"
                     // Whole pixels and a pixel to spare, so that rounding never cuts the task's last letter.
-                    readonly property var widths: labelFit.fit(Math.floor(textBlock.width) - 1,
+                    readonly property rowLabelWidths widths: labelFit.fit(Math.floor(textBlock.width) - 1,
                                                                Math.ceil(projectMetrics.advanceWidth),
                                                                Math.ceil(separatorMetrics.advanceWidth),
                                                                Math.ceil(taskMetrics.advanceWidth), 30)
@@ -89,12 +86,7 @@ Rectangle {
                     text: projectElided.elidedText + separatorMetrics.text + entryRow.entry.taskName
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textBase
                     font.weight: Tokens.weightMedium
-                    lineHeight: Tokens.lineBase
-                    lineHeightMode: Text.FixedHeight
-                    color: Tokens.textPrimary
 
                     RowLabelFit {
                         id: labelFit
@@ -110,7 +102,7 @@ Rectangle {
                         font: labelText.font
                         text: entryRow.entry.projectName
                         elide: Text.ElideRight
-                        elideWidth: labelText.widths[0]
+                        elideWidth: labelText.widths.project
                     }
                     TextMetrics {
                         id: separatorMetrics
@@ -123,7 +115,7 @@ Rectangle {
                         text: entryRow.entry.taskName
                     }
                 }
-                Text {
+                SmallText {
                     id: secondLine
                     objectName: "rowSecondLine"
                     width: textBlock.width
@@ -132,10 +124,6 @@ Rectangle {
                                                         : entryRow.entry.needsNote ? "Needs a note" : entryRow.entry.clientName
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: Tokens.fontFamily
-                    font.pixelSize: Tokens.textSm
-                    lineHeight: Tokens.lineSm
-                    lineHeightMode: Text.FixedHeight
                     color: !entryRow.entry.hasDescription && entryRow.entry.needsNote ? Tokens.textNeedsNote
                                                                                     : Tokens.textSecondary
                 }
@@ -146,9 +134,6 @@ Rectangle {
                     shown: textBlock.visualFocus
                     cornerRadius: Tokens.radiusSm
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
         IconButton {

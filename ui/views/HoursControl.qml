@@ -115,7 +115,7 @@ Item {
             TimerHalo {
                 anchors.fill: parent
             }
-            Button {
+            BaseButton {
                 id: stopButton
                 objectName: "stopTimer"
                 anchors.fill: parent
@@ -123,8 +123,6 @@ Item {
                 scale: hovered ? 1.1 : 1
                 hoverEnabled: true
                 Accessible.name: "Stop timer"
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: control.stop()
                 HintToolTip {
                     text: "Stop timer"
@@ -156,12 +154,9 @@ Item {
                         cornerRadius: stopButton.width / 2
                     }
                 }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
-                }
             }
         }
-        Button {
+        BaseButton {
             id: timeButton
             objectName: "runningTime"
             height: 32
@@ -171,8 +166,6 @@ Item {
             text: rules.elapsedLabel(control.value, control.timerStartedAt, control.now, control.format)
             hoverEnabled: true
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: control.startEditing()
             HintToolTip {
                 text: "Edit — the timer carries on from what you type"
@@ -203,9 +196,6 @@ Item {
                     cornerRadius: Tokens.radiusMd
                 }
             }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
-            }
         }
     }
 
@@ -221,7 +211,7 @@ Item {
             Accessible.name: "Decrease hours"
             onClicked: control.step(-0.5)
         }
-        Button {
+        BaseButton {
             id: hoursButton
             objectName: "hoursButton"
             height: 32
@@ -232,8 +222,6 @@ Item {
             text: rules.hoursLabel(control.value, control.format)
             Accessible.name: text
             Accessible.description: control.pending ? "not saved yet" : ""
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: control.startEditing()
             contentItem: Text {
                 text: hoursButton.text
@@ -258,9 +246,6 @@ Item {
                     shown: hoursButton.visualFocus
                     cornerRadius: Tokens.radiusMd
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
         StepButton {

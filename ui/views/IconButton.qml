@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Velmora.Style
 
 // A small square button holding one icon; its accessible name is `label`.
-Button {
+BaseButton {
     id: button
 
     property string label
@@ -23,8 +23,6 @@ Button {
     focusPolicy: Qt.StrongFocus
     Accessible.name: label
     ToolTip.delay: 600
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     contentItem: Item {
         Icon {
@@ -44,8 +42,5 @@ Button {
             shown: button.visualFocus
             cornerRadius: button.cornerRadius
         }
-    }
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -8,14 +7,14 @@ import Velmora.Views
 Rectangle {
     id: screen
 
-    required property var auth
-    required property var entries
-    required property var projects
-    required property var settings
-    required property var day
-    required property var poll
+    required property AuthFacade auth
+    required property TimeEntriesFacade entries
+    required property ProjectsFacade projects
+    required property SettingsFacade settings
+    required property DayViewModel day
+    required property PollController poll
     // The forgotten-timer guard; none where it is not built (some tests).
-    property var away: null
+    property AwayFacade away: null
 
     property bool menuOpen: false
     property bool awayTimeOpen: false
@@ -90,7 +89,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Button {
+            BaseButton {
                 id: avatar
                 objectName: "avatar"
                 anchors.right: parent.right
@@ -102,8 +101,6 @@ Rectangle {
                 text: rules.avatar(screen.auth.user ? (screen.auth.user.name || "") : "",
                                    screen.auth.user ? (screen.auth.user.email || "") : "")
                 Accessible.name: "Account"
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: {
                     menuPanel.avatarCorner = avatar.mapToItem(menuPanel.parent, avatar.width, avatar.height)
                     screen.menuOpen = !screen.menuOpen
@@ -126,9 +123,6 @@ Rectangle {
                         shown: avatar.visualFocus
                         cornerRadius: avatar.width / 2
                     }
-                }
-                HoverHandler {
-                    cursorShape: Qt.PointingHandCursor
                 }
             }
             Rectangle {
@@ -232,28 +226,18 @@ Rectangle {
                         x: Tokens.space3
                         y: Tokens.space2
                         width: parent.width - 2 * Tokens.space3
-                        Text {
+                        BodyText {
                             width: parent.width
                             textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.name || "") : ""
                             elide: Text.ElideRight
-                            font.family: Tokens.fontFamily
-                            font.pixelSize: Tokens.textBase
                             font.weight: Tokens.weightMedium
-                            lineHeight: Tokens.lineBase
-                            lineHeightMode: Text.FixedHeight
-                            color: Tokens.textPrimary
                         }
-                        Text {
+                        SmallText {
                             width: parent.width
                             textFormat: Text.PlainText
                             text: screen.auth.user ? (screen.auth.user.email || "") : ""
                             elide: Text.ElideRight
-                            font.family: Tokens.fontFamily
-                            font.pixelSize: Tokens.textSm
-                            lineHeight: Tokens.lineSm
-                            lineHeightMode: Text.FixedHeight
-                            color: Tokens.textSecondary
                         }
                     }
                     Rectangle {

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 
 // A full-width item of the account menu: a 16 px icon and the text.
-Button {
+BaseButton {
     id: item
 
     property string iconPath
@@ -13,8 +12,6 @@ Button {
     height: Tokens.lineBase + 2 * Tokens.space2
     padding: 0
     Accessible.name: text
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     contentItem: Item {
         Row {
@@ -43,8 +40,5 @@ Button {
             shown: item.visualFocus
             inset: true
         }
-    }
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
     }
 }

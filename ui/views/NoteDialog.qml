@@ -61,18 +61,13 @@ DialogFrame {
         width: parent.width
         spacing: Tokens.space2
 
-        Text {
+        SmallText {
             width: parent.width
             textFormat: Text.PlainText
             text: dialog.title
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
             font.weight: Tokens.weightMedium
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
-            color: Tokens.textSecondary
         }
 
         TextArea {
@@ -157,7 +152,7 @@ DialogFrame {
             width: parent.width
             height: Math.max(hint.implicitHeight, buttons.height)
 
-            Text {
+            SmallText {
                 id: hint
                 objectName: "noteHint"
                 anchors.left: parent.left
@@ -166,11 +161,6 @@ DialogFrame {
                 anchors.verticalCenter: parent.verticalCenter
                 text: rules.hint(dialog.required, field.text)
                 elide: Text.ElideRight
-                font.family: Tokens.fontFamily
-                font.pixelSize: Tokens.textSm
-                lineHeight: Tokens.lineSm
-                lineHeightMode: Text.FixedHeight
-                color: Tokens.textSecondary
             }
             Row {
                 id: buttons

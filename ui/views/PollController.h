@@ -3,6 +3,7 @@
 #include "ui/foundation/Clock.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@ namespace velmora {
 // the tick count starts again from 0 with the next focus.
 class PollController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Passed in by the composition root.")
     Q_PROPERTY(bool polling READ isPolling NOTIFY pollingChanged)
 public:
     static constexpr qint64 kIntervalMs = 20'000;

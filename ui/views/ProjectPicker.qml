@@ -94,7 +94,7 @@ FocusScope {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Button {
+        BaseButton {
             id: back
             objectName: "pickerBack"
             anchors.left: parent.left
@@ -104,8 +104,6 @@ FocusScope {
             padding: 0
             text: "Back"
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: picker.chosenProject = null
             contentItem: Row {
                 spacing: Tokens.space1
@@ -128,9 +126,6 @@ FocusScope {
                     shown: back.visualFocus
                     cornerRadius: Tokens.radiusSm
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
         IconButton {
@@ -212,18 +207,14 @@ FocusScope {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 12 - (chevron.visible ? 16 + Tokens.space3 : 0) - Tokens.space3
-                            Text {
+                            BodyText {
                                 width: parent.width
                                 textFormat: Text.PlainText
                                 text: projectRow.modelData.name
                                 elide: Text.ElideRight
-                                font.family: Tokens.fontFamily
-                                font.pixelSize: Tokens.textBase
-                                lineHeight: Tokens.lineBase
-                                lineHeightMode: Text.FixedHeight
                                 color: projectRow.choosable ? Tokens.textPrimary : Tokens.textSecondary
                             }
-                            Text {
+                            SmallText {
                                 objectName: "projectSecondLine"
                                 width: parent.width
                                 textFormat: Text.PlainText
@@ -232,11 +223,6 @@ FocusScope {
                                                               ? projectRow.modelData.clientName + " · " : "")
                                                              + "No tasks to choose"
                                 elide: Text.ElideRight
-                                font.family: Tokens.fontFamily
-                                font.pixelSize: Tokens.textSm
-                                lineHeight: Tokens.lineSm
-                                lineHeightMode: Text.FixedHeight
-                                color: Tokens.textSecondary
                             }
                         }
                         Icon {
@@ -274,28 +260,18 @@ FocusScope {
                     anchors.right: parent.right
                     anchors.rightMargin: Tokens.space4
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    BodyText {
                         width: parent.width
                         textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.name : ""
                         elide: Text.ElideRight
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textBase
                         font.weight: Tokens.weightMedium
-                        lineHeight: Tokens.lineBase
-                        lineHeightMode: Text.FixedHeight
-                        color: Tokens.textPrimary
                     }
-                    Text {
+                    SmallText {
                         width: parent.width
                         textFormat: Text.PlainText
                         text: picker.chosenProject ? picker.chosenProject.clientName : ""
                         elide: Text.ElideRight
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textSm
-                        lineHeight: Tokens.lineSm
-                        lineHeightMode: Text.FixedHeight
-                        color: Tokens.textSecondary
                     }
                 }
                 Rectangle {

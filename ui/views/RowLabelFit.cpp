@@ -17,11 +17,4 @@ RowLabelWidths fitRowLabel(double available, double project, double separator, d
     return {stub, std::max(0.0, available - separator - stub)};
 }
 
-QVariantList RowLabelFit::fit(double available, double project, double separator, double task,
-                              double projectStub) const
-{
-    const RowLabelWidths widths = fitRowLabel(available, project, separator, task, projectStub);
-    return {widths.project, widths.task};
-}
-
 } // namespace velmora

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace velmora {
 
 struct RowLabelWidths {
+    Q_GADGET
+    QML_VALUE_TYPE(rowLabelWidths)
+    Q_PROPERTY(double project MEMBER project)
+    Q_PROPERTY(double task MEMBER task)
+public:
     double project = 0;
     double task = 0;
     bool operator==(const RowLabelWidths&) const = default;
@@ -18,14 +22,17 @@ struct RowLabelWidths {
 RowLabelWidths fitRowLabel(double available, double project, double separator, double task,
                            double projectStub);
 
-// The rule above for QML: [project width, task width].
+// The rule above for QML.
 class RowLabelFit : public QObject {
     Q_OBJECT
     QML_ELEMENT
 public:
     using QObject::QObject;
-    Q_INVOKABLE QVariantList fit(double available, double project, double separator, double task,
-                                 double projectStub) const;
+    Q_INVOKABLE velmora::RowLabelWidths fit(double available, double project, double separator, double task,
+                                            double projectStub) const
+    {
+        return fitRowLabel(available, project, separator, task, projectStub);
+    }
 };
 
 } // namespace velmora

@@ -29,9 +29,10 @@ public:
     enum ScreenChoice { SpinnerScreen, SignInScreen, MainScreen };
     Q_ENUM(ScreenChoice)
     using QObject::QObject;
-    Q_INVOKABLE int screen(bool startupCheckRunning, bool isAuthenticated, bool hasUser) const
+    Q_INVOKABLE velmora::ShellRules::ScreenChoice screen(bool startupCheckRunning, bool isAuthenticated,
+                                                         bool hasUser) const
     {
-        return int(chooseScreen(startupCheckRunning, isAuthenticated, hasUser));
+        return ScreenChoice(chooseScreen(startupCheckRunning, isAuthenticated, hasUser));
     }
     Q_INVOKABLE QString avatar(const QString& name, const QString& email) const
     {

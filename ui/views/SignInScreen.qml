@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Velmora.Style
+import Velmora.Views
 
 // Shown while nobody is signed in: one button that signs in with Google through the browser.
 Rectangle {
     id: screen
 
-    required property var auth
+    required property AuthFacade auth
     readonly property bool waiting: auth.isLoading
 
     objectName: "signInScreen"
@@ -33,15 +34,11 @@ Rectangle {
             width: 1
             height: Tokens.space1
         }
-        Text {
+        BodyText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Time tracking for Corvanta"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textBase
-            lineHeight: Tokens.lineBase
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textSecondary
         }
         Item {
@@ -57,7 +54,7 @@ Rectangle {
             radius: Tokens.radius
             color: Tokens.errorFill
 
-            Text {
+            SmallText {
                 id: errorText
                 anchors.fill: parent
                 anchors.margins: Tokens.space3
@@ -66,10 +63,6 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 wrapMode: Text.Wrap
-                font.family: Tokens.fontFamily
-                font.pixelSize: Tokens.textSm
-                lineHeight: Tokens.lineSm
-                lineHeightMode: Text.FixedHeight
                 color: Tokens.textError
             }
         }
@@ -108,15 +101,10 @@ Rectangle {
                         size: 20
                         visible: !screen.waiting
                     }
-                    Text {
+                    BodyText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: button.text
-                        font.family: Tokens.fontFamily
-                        font.pixelSize: Tokens.textBase
                         font.weight: Tokens.weightMedium
-                        lineHeight: Tokens.lineBase
-                        lineHeightMode: Text.FixedHeight
-                        color: Tokens.textPrimary
                     }
                 }
             }
@@ -139,16 +127,12 @@ Rectangle {
             width: 1
             height: Tokens.space4
         }
-        Text {
+        SmallText {
             objectName: "signInStatus"
             anchors.horizontalCenter: parent.horizontalCenter
             text: screen.waiting ? "Complete sign-in in your browser" : "Ready"
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-            font.family: Tokens.fontFamily
-            font.pixelSize: Tokens.textSm
-            lineHeight: Tokens.lineSm
-            lineHeightMode: Text.FixedHeight
             color: Tokens.textFaint
         }
         // While the browser has not come back, the user may give up and start again at once.

@@ -1,17 +1,14 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 
 // "−" and "+" of the hours stepper.
-Button {
+BaseButton {
     id: button
 
     width: 28
     height: 28
     padding: 0
     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     contentItem: Text {
         text: button.text
@@ -30,8 +27,5 @@ Button {
             shown: button.visualFocus
             cornerRadius: Tokens.radiusSm
         }
-    }
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -4,9 +4,8 @@ namespace velmora {
 
 ViewLayer::ViewLayer(Queries& queries, TimeEntriesStore::GetUserId userId, Clock& clock)
     : entriesStore(queries, userId, clock), midnight(clock, [this] { entriesStore.followToday(); }),
-      projectsStore(queries), settingsStore(queries), entries(entriesStore, projectsStore),
-      projects(projectsStore), settings(settingsStore),
-      day(entriesStore, projectsStore, settingsStore, clock),
+      projectsStore(queries), settingsStore(queries), entries(entriesStore), projects(projectsStore),
+      settings(settingsStore), day(entriesStore, projectsStore, settingsStore, clock),
       poll(
           clock,
           [this, userId] {

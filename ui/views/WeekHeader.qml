@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velmora.Style
 import Velmora.Views
 
@@ -7,7 +6,7 @@ import Velmora.Views
 Rectangle {
     id: header
 
-    required property var entries
+    required property TimeEntriesFacade entries
 
     objectName: "weekHeader"
     implicitHeight: 32 + 2 * Tokens.space2 + Tokens.borderWidth
@@ -44,7 +43,7 @@ Rectangle {
             font.weight: Tokens.weightMedium
             color: Tokens.textPrimary
         }
-        Button {
+        BaseButton {
             id: today
             objectName: "todayButton"
             anchors.verticalCenter: parent.verticalCenter
@@ -55,16 +54,10 @@ Rectangle {
             leftPadding: Tokens.space2 + Tokens.borderWidth
             rightPadding: Tokens.space2 + Tokens.borderWidth
             Accessible.name: text
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: header.entries.goToToday()
-            contentItem: Text {
+            contentItem: SmallText {
                 text: today.text
-                font.family: Tokens.fontFamily
-                font.pixelSize: Tokens.textSm
                 font.weight: Tokens.weightMedium
-                lineHeight: Tokens.lineSm
-                lineHeightMode: Text.FixedHeight
                 color: Tokens.textStrong
             }
             background: Rectangle {
@@ -77,9 +70,6 @@ Rectangle {
                     shown: today.visualFocus
                     cornerRadius: Tokens.radiusMd
                 }
-            }
-            HoverHandler {
-                cursorShape: Qt.PointingHandCursor
             }
         }
     }
