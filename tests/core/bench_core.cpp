@@ -52,8 +52,9 @@ int main(int argc, char** argv)
 
     volatile double sink = 0;
     measure("getRowsForDay (70 entries held)", 20000,
-            [&](int i) { sink = store.getRowsForDay(i % 7).size(); });
-    measure("getHoursForDay (one running entry)", 20000, [&](int i) { sink = store.getHoursForDay(i % 7); });
+            [&](int i) { sink = getRowsForDay(store.state(), i % 7).size(); });
+    measure("getHoursForDay (one running entry)", 20000,
+            [&](int i) { sink = getHoursForDay(store.state(), i % 7); });
     measure("formatHours decimal", 200000,
             [&](int i) { sink = formatHours(i * 0.01, kDecimalFormat).size(); });
     measure("formatHours hours_minutes", 200000,

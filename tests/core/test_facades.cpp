@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(loading.count() + error.count() + entries.count() + running.count(), changesBefore);
         QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
-        QCOMPARE(f.timeEntriesStore.getHoursForDay(2), 1.5);
+        QCOMPARE(getHoursForDay(f.timeEntriesStore.state(), 2), 1.5);
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5);
         f.clock.advance(59'000);
         QCOMPARE(ticks.count(), 60);
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(f.eval("timeEntries.dayTotals[2]").toDouble(), 1.5 + 1.0 / 60);
         QCOMPARE(f.eval("timeEntries.dayTotals[3]").toDouble(), 0.0);
         QCOMPARE(dateKeyOfDay(f.timeEntriesStore.state(), 2), QStringLiteral("2026-12-16"));
-        QCOMPARE(f.timeEntriesStore.getSelectedDate().date(), QDate(2026, 12, 16));
+        QCOMPARE(getSelectedDate(f.timeEntriesStore.state()).date(), QDate(2026, 12, 16));
 
         f.eval("timeEntries.selectDay(4)");
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 4);
@@ -201,7 +201,8 @@ private slots:
                 entry("c", website(), Task{"t2", "Build"}, QStringLiteral("Wireframes"))});
         f.timeEntriesStore.addPendingRow(website(), Task{"t2", "Build"}, "2026-12-16");
         // The day's rows as the day view's model hands them to QML.
-        const QJSValue rows = f.engine.toScriptValue(toVariantList(f.timeEntriesStore.getRowsForDay(2)));
+        const QJSValue rows =
+            f.engine.toScriptValue(toVariantList(getRowsForDay(f.timeEntriesStore.state(), 2)));
         QCOMPARE(f.engine.evaluate("(function(r) { return " + expression + "; })").call({rows}).toVariant(),
                  value);
     }

@@ -620,29 +620,29 @@ private slots:
         DayRowPatch hours;
         hours.hours = 5;
         f.store.updatePendingRow("pending-1", hours);
-        QCOMPARE(ids(f.store.getRowsForDay(1)), (QStringList{"tue", "tue2", "pending-1"}));
-        QCOMPARE(ids(f.store.getEntriesForDay(1)), (QStringList{"tue", "tue2"}));
-        QCOMPARE(f.store.getHoursForDay(1), 1.75);
-        QCOMPARE(ids(f.store.getRowsForDay(0)), QStringList{"mon"});
+        QCOMPARE(ids(getRowsForDay(f.store.state(), 1)), (QStringList{"tue", "tue2", "pending-1"}));
+        QCOMPARE(ids(getEntriesForDay(f.store.state(), 1)), (QStringList{"tue", "tue2"}));
+        QCOMPARE(getHoursForDay(f.store.state(), 1), 1.75);
+        QCOMPARE(ids(getRowsForDay(f.store.state(), 0)), QStringList{"mon"});
 
         f.store.nextWeek();
         for (int d = 0; d < 7; ++d)
-            QVERIFY(f.store.getRowsForDay(d).isEmpty());
+            QVERIFY(getRowsForDay(f.store.state(), d).isEmpty());
         f.store.prevWeek();
-        QCOMPARE(ids(f.store.getRowsForDay(1)), (QStringList{"tue", "tue2", "pending-1"}));
+        QCOMPARE(ids(getRowsForDay(f.store.state(), 1)), (QStringList{"tue", "tue2", "pending-1"}));
     }
 
     void aDayTotalAddsWholeMinutesOfEachEntry()
     {
         Fixture f;
         f.load({entry("a", "2026-12-16", 1.5, kStartedAtTen)});
-        QCOMPARE(f.store.getHoursForDay(2), 1.5);
+        QCOMPARE(getHoursForDay(f.store.state(), 2), 1.5);
         f.clock.advance((30 * 60 + 59) * 1000);
-        QCOMPARE(f.store.getHoursForDay(2), 2.0);
+        QCOMPARE(getHoursForDay(f.store.state(), 2), 2.0);
         // 0.004 hours is 0.24 minutes: counted as 0, so the day stays a whole number of minutes.
         f.load({entry("a", "2026-12-16", 1.5, kStartedAtTen), entry("b", "2026-12-16", 0.004),
                 entry("c", "2026-12-16", 0.004)});
-        QCOMPARE(f.store.getHoursForDay(2), 2.0);
+        QCOMPARE(getHoursForDay(f.store.state(), 2), 2.0);
     }
 
     void navigationKeepsTheDayAndLoadsTheNewWeek()
@@ -650,11 +650,11 @@ private slots:
         Fixture f;
         f.store.nextWeek();
         QCOMPARE(f.store.state().selectedWeekStart, QDateTime(QDate(2026, 12, 21), QTime(0, 0)));
-        QCOMPARE(f.store.getSelectedDate(), QDateTime(QDate(2026, 12, 23), QTime(0, 0)));
+        QCOMPARE(getSelectedDate(f.store.state()), QDateTime(QDate(2026, 12, 23), QTime(0, 0)));
         QCOMPARE(f.queries.last()->args, (QStringList{"u1", "2026-12-21", "2026-12-27"}));
         f.store.prevWeek();
         f.store.prevWeek();
-        QCOMPARE(f.store.getSelectedDate(), QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
+        QCOMPARE(getSelectedDate(f.store.state()), QDateTime(QDate(2026, 12, 9), QTime(0, 0)));
         f.store.selectDay(6);
         QCOMPARE(f.queries.calls.size(), 3); // choosing a day loads nothing
         f.store.selectDay(7);
@@ -710,7 +710,7 @@ private slots:
 
         f.clock.advance(60'000);
         f.store.followToday();
-        QCOMPARE(f.store.getSelectedDate().date(), selected);
+        QCOMPARE(getSelectedDate(f.store.state()).date(), selected);
         QCOMPARE(f.queries.calls.size() - loadsBefore, loads ? 1 : 0);
         QVERIFY(changes > 0); // the views redraw their marks of today either way
         if (loads)

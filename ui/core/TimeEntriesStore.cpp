@@ -437,7 +437,7 @@ bool TimeEntriesStore::catchUpWithToday()
     if (today == m_today)
         return false;
     const QDate oldToday = std::exchange(m_today, today);
-    const bool onOldToday = getSelectedDate().date() == oldToday;
+    const bool onOldToday = getSelectedDate(state()).date() == oldToday;
     const QDateTime weekStart = weekStartOf(localDateTimeOf(now));
     const bool weekChanged = onOldToday && weekStart != state().selectedWeekStart;
     m_store.setState([&](TimeEntriesState& s) {

@@ -58,15 +58,6 @@ public:
     // stays as it was when the save fails (which fails as createEntry does).
     QCoro::Task<void> savePendingRow(QString id, double hours, std::optional<QString> description);
 
-    // The day queries, as the selectors over the state answer them.
-    QList<TimeEntry> getEntriesForDay(int dayIndex) const
-    {
-        return velmora::getEntriesForDay(state(), dayIndex);
-    }
-    QList<DayRow> getRowsForDay(int dayIndex) const { return velmora::getRowsForDay(state(), dayIndex); }
-    double getHoursForDay(int dayIndex) const { return velmora::getHoursForDay(state(), dayIndex); }
-    QDateTime getSelectedDate() const { return velmora::getSelectedDate(state()); }
-
     // Navigation starts a load and does not wait for it.
     void nextWeek();
     void prevWeek();
