@@ -7,10 +7,13 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace velmora::testing {
@@ -72,6 +75,44 @@ bool waitForService(const QString& name, const QProcess& owner, int timeoutMs)
     return true;
 }
 
+bool waitForServiceGone(const QString& name, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (QDBusConnection::sessionBus().interface()->isServiceRegistered(name)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// A process that has ended but not been reaped yet counts as gone.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+// Plugins are the panel's children, reparented once it ends, so they are waited for through /proc.
+void endPlugins(const QList<qint64>& plugins)
+{
+    for (const qint64 plugin : plugins)
+        ::kill(static_cast<pid_t>(plugin), SIGTERM);
+    QDeadlineTimer deadline(5'000);
+    const auto allGone = [&plugins] {
+        return std::all_of(plugins.begin(), plugins.end(), processGone);
+    };
+    while (!allGone() && !deadline.hasExpired())
+        QTest::qWait(50);
+    for (const qint64 plugin : plugins) {
+        if (!processGone(plugin))
+            ::kill(static_cast<pid_t>(plugin), SIGKILL);
+    }
+}
+
 QList<qint64> childrenOf(qint64 pid)
 {
     QList<qint64> children;
@@ -98,8 +139,10 @@ DesktopPanel::~DesktopPanel()
 {
     const QList<qint64> plugins = m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
     stopProcess(m_panel.get());
-    for (const qint64 plugin : plugins)
-        ::kill(static_cast<pid_t>(plugin), SIGTERM);
+    // The notification area's plugin owns the tray's bus name; the next panel could not take it while this
+    // one's plugin lingers, and would find it taken.
+    endPlugins(plugins);
+    waitForServiceGone(kWatcherService, 5'000);
     stopProcess(m_windowManager.get());
     stopProcess(m_settings.get());
 }
@@ -133,6 +176,8 @@ QString DesktopPanel::start()
         return QStringLiteral("no settings service of the panel (is xfconf installed?)");
     if (QDBusConnection::sessionBus().interface()->isServiceRegistered(kSettingsService))
         return QStringLiteral("another settings service of the panel already runs on this session bus");
+    if (!waitForServiceGone(kWatcherService, 10'000))
+        return QStringLiteral("another tray already serves status notifier items on this session bus");
     m_settings = std::make_unique<QProcess>();
     m_settings->setProcessEnvironment(environment());
     m_settings->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -168,7 +213,7 @@ QList<qint64> DesktopPanel::pluginProcesses() const
     return m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
 }
 
-QRect DesktopPanel::notificationArea() const
+QList<QRect> DesktopPanel::pluginWindows() const
 {
     const auto xdotool = [](const QStringList& arguments) {
         QProcess process;
@@ -179,23 +224,61 @@ QRect DesktopPanel::notificationArea() const
     const QStringList windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                          QStringLiteral("--class"), QStringLiteral("wrapper-2.0")})
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QList<QRect> areas;
     for (const QString& window : windows) {
         QMap<QString, int> geometry;
         for (const QString& line :
              xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             geometry.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toInt());
-        const QRect area(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
-                         geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
+        areas << QRect(geometry.value(QStringLiteral("X")), geometry.value(QStringLiteral("Y")),
+                       geometry.value(QStringLiteral("WIDTH")), geometry.value(QStringLiteral("HEIGHT")));
+    }
+    return areas;
+}
+
+QRect DesktopPanel::notificationArea() const
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QRect& area : pluginWindows()) {
         // The plugin's window inside the panel along its edge, not its helper windows elsewhere.
         const bool alongEdge = m_edge == Qt::TopEdge    ? area.top() == 0
                                : m_edge == Qt::LeftEdge ? area.left() == 0
                                                         : area.top() > 0;
         const int across = m_edge == Qt::LeftEdge ? area.width() : area.height();
-        if (alongEdge && across >= 16 && across <= kPanelSize && area.width() > 1 && area.height() > 1)
+        if (alongEdge && across >= 16 && across <= kPanelSize && area.width() > 1 && area.height() > 1 &&
+            screen.contains(area))
             return area;
     }
     return {};
+}
+
+QString DesktopPanel::waitForNotificationArea(QRect& area, int timeoutMs) const
+{
+    // On the wall clock: each look starts helper processes, slow on a loaded machine.
+    // While the panel lays itself out the plugin's window shows for a moment where it does not stay: the
+    // area is where two looks in a row find it.
+    QDeadlineTimer deadline(timeoutMs);
+    for (QRect previous;; QTest::qWait(200)) {
+        area = notificationArea();
+        if (!area.isEmpty() && area == previous)
+            return {};
+        previous = area;
+        if (deadline.hasExpired()) {
+            QStringList seen;
+            for (const QRect& window : pluginWindows())
+                seen << QStringLiteral("%1,%2 %3×%4")
+                            .arg(window.x())
+                            .arg(window.y())
+                            .arg(window.width())
+                            .arg(window.height());
+            return QStringLiteral(
+                       "the panel showed no notification area along its edge in %1 s; its plugins' "
+                       "windows: %2")
+                .arg(timeoutMs / 1000)
+                .arg(seen.isEmpty() ? QStringLiteral("none") : seen.join(QStringLiteral("; ")));
+        }
+    }
 }
 
 } // namespace velmora::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -30,12 +31,16 @@ public:
     // Where the notification area shows on the screen, or empty while it does not. Its plugin runs in a
     // process of its own whose window the panel embeds; the accessibility bus does not reach into it.
     QRect notificationArea() const;
+    // Waits for the notification area; empty once it shows, else what the panel showed instead.
+    QString waitForNotificationArea(QRect& area, int timeoutMs) const;
 
     // The processes of the panel's plugins: the notification area's draws the tray menus.
     QList<qint64> pluginProcesses() const;
 
 private:
     QProcessEnvironment environment() const;
+    // Where the windows of the panel's plugins show, wherever they are.
+    QList<QRect> pluginWindows() const;
 
     QString m_configFolder;
     Qt::Edge m_edge;

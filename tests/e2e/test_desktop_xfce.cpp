@@ -76,7 +76,7 @@ private slots:
 
         // The panel draws the icon with its running dot; the tool-tip says what runs.
         QRect area;
-        QTRY_VERIFY_WITH_TIMEOUT(!(area = panel.notificationArea()).isEmpty(), 20'000);
+        JOURNEY_STEP(journey, panel.waitForNotificationArea(area, 45'000));
         QPoint icon;
         JOURNEY_STEP(journey, journey.waitForIcon(area, icon));
         JOURNEY_STEP(journey, journey.seeTheRunningTimer(icon));

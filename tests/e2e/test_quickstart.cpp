@@ -77,14 +77,11 @@ private:
     // A click on the program's icon, the only one in the panel's notification area.
     QString clickTrayIcon()
     {
-        QDeadlineTimer deadline(ApplicationDriver::kStepTimeoutMs);
-        for (QRect area = m_panel->notificationArea(); !deadline.hasExpired();
-             area = m_panel->notificationArea()) {
-            if (!area.isEmpty())
-                return m_input.click(area.center());
-            QTest::qWait(200);
-        }
-        return QStringLiteral("the panel shows no notification area");
+        QRect area;
+        if (QString failed = m_panel->waitForNotificationArea(area, ApplicationDriver::kStepTimeoutMs);
+            !failed.isEmpty())
+            return failed;
+        return m_input.click(area.center());
     }
 
 private slots:
