@@ -2,7 +2,7 @@
 # Sets up this machine, checks the format, builds Velmora and runs every test (ctest) with the services the
 # tests need: a private D-Bus session bus, an unlocked Secret Service and the local stand-in over PostgreSQL.
 # The suite runs in the plain build (folder build), then again in one with AddressSanitizer and
-# UndefinedBehaviorSanitizer (folder build-asan), which leaves out what measures or packages rather than
+# UndefinedBehaviorSanitizer (folder build-asan), which does not build what measures or packages rather than
 # checks (the benchmarks, the package and the quick-start journey, which builds a fresh clone of its own).
 # The sanitizer build compiles at the lowest priority while the plain suite runs: most of that suite waits on
 # timers, browsers and servers, and leaves the processors free.
