@@ -105,47 +105,35 @@ private slots:
         Fixture f;
         // Each property notifies its own changes only.
         QSignalSpy loading(&f.timeEntriesFacade, &TimeEntriesFacade::isLoadingChanged);
-        QSignalSpy error(&f.timeEntriesFacade, &TimeEntriesFacade::errorChanged);
         QSignalSpy week(&f.timeEntriesFacade, &TimeEntriesFacade::selectedWeekStartChanged);
         QSignalSpy day(&f.timeEntriesFacade, &TimeEntriesFacade::selectedDayIndexChanged);
         QSignalSpy answered(&f.timeEntriesFacade, &TimeEntriesFacade::weekAnsweredChanged);
         QSignalSpy hasEntries(&f.timeEntriesFacade, &TimeEntriesFacade::hasEntriesChanged);
-        QSignalSpy entries(&f.timeEntriesFacade, &TimeEntriesFacade::entriesChanged);
-        QSignalSpy running(&f.timeEntriesFacade, &TimeEntriesFacade::runningEntryChanged);
         QCOMPARE(f.eval("timeEntries.selectedWeekStart").toDate(), QDate(2026, 12, 14));
         QCOMPARE(f.eval("timeEntries.selectedDayIndex").toInt(), 2);
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), false);
-        QCOMPARE(
-            f.eval("timeEntries.runningEntry === null || timeEntries.runningEntry === undefined").toBool(),
-            true);
 
         f.eval("timeEntries.fetchEntries()");
         QCOMPARE(f.eval("timeEntries.isLoading").toBool(), true);
         f.queries.last()->fail("Could not load your time");
-        QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Could not load your time"));
+        QCOMPARE(f.timeEntriesStore.state().error, std::optional<QString>("Could not load your time"));
         QCOMPARE(loading.count(), 2);
-        QCOMPARE(error.count(), 1);
         QCOMPARE(answered.count(), 1);
-        QCOMPARE(week.count() + day.count() + hasEntries.count() + entries.count() + running.count(), 0);
+        QCOMPARE(week.count() + day.count() + hasEntries.count(), 0);
 
         f.load({entry("a", website(), Task{"t1", "Design"}, std::nullopt, kStarted)});
-        QCOMPARE(error.count(), 2);
         QCOMPARE(hasEntries.count(), 1);
-        QCOMPARE(entries.count(), 1);
-        QCOMPARE(running.count(), 1);
         QCOMPARE(answered.count(), 1);
-        QCOMPARE(f.eval("timeEntries.error").toString(), QString());
         QCOMPARE(f.eval("timeEntries.hasEntries").toBool(), true);
-        QCOMPARE(f.eval("timeEntries.entries.length").toInt(), 1);
-        QCOMPARE(f.eval("timeEntries.entries[0].isBillable").toBool(), true);
-        QCOMPARE(f.eval("timeEntries.runningEntry.id").toString(), QStringLiteral("a"));
         // A tick of the clock notifies what reads the time, and the day totals only when a minute turns.
-        const auto changesBefore = loading.count() + error.count() + entries.count() + running.count();
+        const auto changesBefore =
+            loading.count() + answered.count() + hasEntries.count() + week.count() + day.count();
         QSignalSpy ticks(&f.timeEntriesFacade, &TimeEntriesFacade::nowChanged);
         QSignalSpy totals(&f.timeEntriesFacade, &TimeEntriesFacade::dayTotalsChanged);
         f.clock.advance(1000);
         QCOMPARE(ticks.count(), 1);
-        QCOMPARE(loading.count() + error.count() + entries.count() + running.count(), changesBefore);
+        QCOMPARE(loading.count() + answered.count() + hasEntries.count() + week.count() + day.count(),
+                 changesBefore);
         QCOMPARE(totals.count(), 0);
         QCOMPARE(f.eval("timeEntries.now").toLongLong(), kWednesday + 1000);
         QCOMPARE(getHoursForDay(f.timeEntriesStore.state(), 2), 1.5);
@@ -214,12 +202,12 @@ private slots:
         fireAndForget(f.timeEntriesStore.startTimer("a"));
         QCOMPARE(f.queries.last()->operation, QStringLiteral("startTimer"));
         f.queries.last()->fail(QString());
-        QCOMPARE(f.eval("timeEntries.error").toString(), QStringLiteral("Failed to start the timer"));
+        QCOMPARE(f.timeEntriesStore.state().error, std::optional<QString>("Failed to start the timer"));
 
         fireAndForget(f.timeEntriesStore.updateEntryDescription("a", std::nullopt));
         QCOMPARE(f.queries.last()->patch->description, std::optional<std::optional<QString>>(std::in_place));
         f.queries.last()->fail("You can only log your own time.");
-        QCOMPARE(f.eval("timeEntries.entries[0].description").toString(), QStringLiteral("x"));
+        QCOMPARE(f.timeEntriesStore.state().entries.at(0).description, std::optional<QString>("x"));
 
         fireAndForget(f.timeEntriesStore.deleteEntry("a"));
         fireAndForget(f.timeEntriesStore.setHours("a", 2));
@@ -244,14 +232,14 @@ private slots:
         QCOMPARE(failing->newEntry->description, std::optional<QString>("note"));
         failing->fail("This project needs a note on every time entry.");
         QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
-        QCOMPARE(f.eval("timeEntries.error").toString(),
-                 QStringLiteral("This project needs a note on every time entry."));
+        QCOMPARE(f.timeEntriesStore.state().error,
+                 std::optional<QString>("This project needs a note on every time entry."));
 
         fireAndForget(f.timeEntriesStore.savePendingRow("pending-1", 2, QStringLiteral("note")));
         QCOMPARE(f.timeEntriesStore.state().pendingRows.size(), 1);
         f.queries.last()->answer(entry("saved", website(), Task{"t2", "Build"}, QStringLiteral("note")));
         QVERIFY(f.timeEntriesStore.state().pendingRows.isEmpty());
-        QCOMPARE(f.eval("timeEntries.entries[0].id").toString(), QStringLiteral("saved"));
+        QCOMPARE(f.timeEntriesStore.state().entries.at(0).id, QStringLiteral("saved"));
     }
 
     void projectsAndSettingsReadAsThePickerNeeds()

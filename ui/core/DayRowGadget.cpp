@@ -23,13 +23,4 @@ QVariantList toVariantList(const QList<DayRow>& rows)
     return list;
 }
 
-QVariantList toVariantList(const QList<TimeEntry>& entries)
-{
-    QVariantList list;
-    list.reserve(entries.size());
-    for (const TimeEntry& entry : entries)
-        list.append(QVariant::fromValue(TimeEntryGadget(entry)));
-    return list;
-}
-
 } // namespace velmora

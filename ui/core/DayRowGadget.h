@@ -57,32 +57,6 @@ private:
     DayRow m_row;
 };
 
-// A saved entry as QML reads it: its row fields and the rest of the record.
-class TimeEntryGadget : public DayRowGadget {
-    Q_GADGET
-    Q_PROPERTY(QString userId READ userId CONSTANT)
-    Q_PROPERTY(bool isBillable READ isBillable CONSTANT)
-    Q_PROPERTY(QString createdAt READ createdAt CONSTANT)
-public:
-    TimeEntryGadget() = default;
-    explicit TimeEntryGadget(const TimeEntry& entry)
-        : DayRowGadget(DayRow::fromEntry(entry)), m_userId(entry.userId), m_isBillable(entry.isBillable),
-          m_createdAt(entry.createdAt)
-    {
-    }
-    QString userId() const { return m_userId; }
-    bool isBillable() const { return m_isBillable; }
-    QString createdAt() const { return m_createdAt; }
-
-    bool operator==(const TimeEntryGadget&) const = default;
-
-private:
-    QString m_userId;
-    bool m_isBillable = false;
-    QString m_createdAt;
-};
-
 QVariantList toVariantList(const QList<DayRow>& rows);
-QVariantList toVariantList(const QList<TimeEntry>& entries);
 
 } // namespace velmora

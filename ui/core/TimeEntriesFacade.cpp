@@ -1,8 +1,6 @@
 #include "TimeEntriesFacade.h"
 
-#include "DayRowGadget.h"
 #include "DropFailure.h"
-#include "QmlValues.h"
 #include "ReplaceIfChanged.h"
 #include "TimeEntriesSelectors.h"
 #include "TimeEntriesStore.h"
@@ -10,7 +8,7 @@
 namespace velmora {
 TimeEntriesFacade::TimeEntriesFacade(TimeEntriesStore& store, QObject* parent)
     : QObject(parent), m_store(store), m_dayTotals(readDayTotals()),
-      m_weekAnswered(isWeekAnswered(store.state())), m_runningEntry(store.getRunningEntry()),
+      m_weekAnswered(isWeekAnswered(store.state())),
       m_subscription(store.subscribe([this](const TimeEntriesState& next, const TimeEntriesState& previous) {
           onStoreChanged(next, previous);
       }))
@@ -27,8 +25,6 @@ void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeE
         emit isLoadingChanged();
     if (replaceIfChanged(m_weekAnswered, isWeekAnswered(m_store.state())))
         emit weekAnsweredChanged();
-    if (next.error != previous.error)
-        emit errorChanged();
     if (next.now != previous.now)
         emit nowChanged();
     // A running total grows once a minute, though the clock ticks every second.
@@ -36,10 +32,6 @@ void TimeEntriesFacade::onStoreChanged(const TimeEntriesState& next, const TimeE
         emit dayTotalsChanged();
     if (next.entries.isEmpty() != previous.entries.isEmpty())
         emit hasEntriesChanged();
-    if (next.entries != previous.entries)
-        emit entriesChanged();
-    if (replaceIfChanged(m_runningEntry, m_store.getRunningEntry()))
-        emit runningEntryChanged();
 }
 
 QList<double> TimeEntriesFacade::readDayTotals() const
@@ -67,11 +59,6 @@ bool TimeEntriesFacade::weekAnswered() const
     return isWeekAnswered(m_store.state());
 }
 
-QString TimeEntriesFacade::error() const
-{
-    return m_store.state().error.value_or(QString());
-}
-
 qint64 TimeEntriesFacade::now() const
 {
     return m_store.state().now;
@@ -80,17 +67,6 @@ qint64 TimeEntriesFacade::now() const
 bool TimeEntriesFacade::hasEntries() const
 {
     return !m_store.state().entries.isEmpty();
-}
-
-QVariantList TimeEntriesFacade::entries() const
-{
-    return toVariantList(m_store.state().entries);
-}
-
-QVariant TimeEntriesFacade::runningEntry() const
-{
-    const auto running = getRunningEntry(m_store.state());
-    return running ? QVariant::fromValue(TimeEntryGadget(*running)) : QVariant();
 }
 
 void TimeEntriesFacade::fetchEntries()
