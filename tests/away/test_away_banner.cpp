@@ -57,9 +57,8 @@ struct BannerRig {
     bool mount()
     {
         f.auth.set(true,
-                   {{QStringLiteral("id"), f.queries.userId},
-                    {QStringLiteral("email"), QStringLiteral("ada@corvanta.com")},
-                    {QStringLiteral("name"), QStringLiteral("Ada Lovelace")}},
+                   velmora::User{f.queries.userId, QStringLiteral("Ada Lovelace"),
+                                 QStringLiteral("ada@corvanta.com")},
                    false, {});
         QVariantMap properties = f.rootProperties();
         properties.insert(QStringLiteral("away"), QVariant::fromValue<QObject*>(&feature->facade()));

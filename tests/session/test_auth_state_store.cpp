@@ -300,14 +300,15 @@ private slots:
         QSignalSpy loading(&facade, &AuthStateFacade::isLoadingChanged);
         QSignalSpy error(&facade, &AuthStateFacade::errorChanged);
         QSignalSpy finished(&facade, &AuthStateFacade::checkAuthFinished);
-        QCOMPARE(facade.user(), QVariantMap());
+        QCOMPARE(facade.user(), UserGadget());
         QCOMPARE(facade.error(), QString());
 
         facade.checkAuth();
         QTRY_COMPARE(finished.count(), 1);
         QCOMPARE(facade.isAuthenticated(), true);
-        QCOMPARE(facade.user(),
-                 (QVariantMap{{"id", "u-1"}, {"email", "ada@corvanta.com"}, {"name", "Ada Lovelace"}}));
+        QCOMPARE(facade.user().id(), QStringLiteral("u-1"));
+        QCOMPARE(facade.user().name(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(facade.user().email(), QStringLiteral("ada@corvanta.com"));
         QCOMPARE(facade.isLoading(), false);
         QCOMPARE(authenticated.count(), 1);
         QCOMPARE(user.count(), 1);
@@ -322,7 +323,7 @@ private slots:
         rig.answerLogout();
         facade.logout();
         QTRY_COMPARE(facade.isAuthenticated(), false);
-        QCOMPARE(facade.user(), QVariantMap());
+        QCOMPARE(facade.user(), UserGadget());
     }
 
     void userSourceReportsTheServicesUser()

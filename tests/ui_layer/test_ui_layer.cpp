@@ -111,7 +111,7 @@ private slots:
         });
         ui.setPopoverVisible(true);
         QTRY_VERIFY(auth.isAuthenticated());
-        QCOMPARE(auth.user().value("name"), QVariant("Ada"));
+        QCOMPARE(auth.user().name(), QStringLiteral("Ada"));
         QCOMPARE(auth.error(), QString());
         for (const auto& request : backend.requests())
             QVERIFY(!request.path().endsWith("/logout"));

@@ -13,7 +13,7 @@ class AuthStandIn : public AuthFacade {
 public:
     QStringList calls;
 
-    void set(bool authenticated, QVariantMap signedInUser, bool loading, QString message)
+    void set(bool authenticated, User signedInUser, bool loading, QString message)
     {
         signedIn = authenticated;
         account = std::move(signedInUser);
@@ -26,7 +26,7 @@ public:
     }
 
     bool isAuthenticated() const override { return signedIn; }
-    QVariantMap user() const override { return account; }
+    UserGadget user() const override { return UserGadget(account); }
     bool isLoading() const override { return loadingNow; }
     QString error() const override { return failure; }
 
@@ -37,7 +37,7 @@ public:
 
 private:
     bool signedIn = false;
-    QVariantMap account;
+    User account;
     bool loadingNow = false;
     QString failure;
 };

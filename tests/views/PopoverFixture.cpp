@@ -19,7 +19,7 @@ PopoverFixture::PopoverFixture()
 
 std::optional<QString> PopoverFixture::signedInUserId() const
 {
-    const QString id = auth.user().value(QStringLiteral("id")).toString();
+    const QString id = auth.user().id();
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
@@ -76,9 +76,7 @@ bool PopoverFixture::mountRoot(bool signedIn)
 {
     if (signedIn)
         auth.set(true,
-                 {{QStringLiteral("id"), queries.userId},
-                  {QStringLiteral("email"), QStringLiteral("ada@corvanta.com")},
-                  {QStringLiteral("name"), QStringLiteral("Ada Lovelace")}},
+                 User{queries.userId, QStringLiteral("Ada Lovelace"), QStringLiteral("ada@corvanta.com")},
                  false, {});
     return scene.load("import Velmora.Views\nAppRoot {}", rootProperties());
 }

@@ -58,10 +58,7 @@ void TestMainScreen::rootChoosesItsScreen()
     f.scene.settle();
     QVERIFY(f.scene.find(QStringLiteral("signInScreen")));
 
-    f.auth.set(
-        true,
-        {{QStringLiteral("id"), QStringLiteral("user-1")}, {QStringLiteral("email"), QStringLiteral("a@b")}},
-        false, {});
+    f.auth.set(true, velmora::User{QStringLiteral("user-1"), QString(), QStringLiteral("a@b")}, false, {});
     f.scene.settle();
     QVERIFY(f.scene.find(QStringLiteral("mainScreen")));
 
@@ -214,9 +211,7 @@ void TestMainScreen::followsTheDesktopsDarkScheme()
     velmora::DesktopPreferences preferences;
     QVariantMap properties = f.rootProperties();
     properties.insert(QStringLiteral("preferences"), QVariant::fromValue(&preferences));
-    f.auth.set(true,
-               {{QStringLiteral("id"), f.queries.userId}, {QStringLiteral("email"), QStringLiteral("ada@x")}},
-               false, {});
+    f.auth.set(true, velmora::User{f.queries.userId, QString(), QStringLiteral("ada@x")}, false, {});
     QVERIFY(f.scene.load("import Velmora.Views\nAppRoot {}", properties));
     QCOMPARE(f.scene.root()->property("color").value<QColor>(), QColor(Qt::white));
 

@@ -42,9 +42,8 @@ private slots:
                            QStringLiteral("2026-01-07"), 0.5);
         QVERIFY(f.mountRoot());
         f.auth.set(true,
-                   {{QStringLiteral("id"), f.queries.userId},
-                    {QStringLiteral("email"), QStringLiteral("<b>ada</b>@corvanta.com")},
-                    {QStringLiteral("name"), QStringLiteral("<h1>Ada</h1>")}},
+                   velmora::User{f.queries.userId, QStringLiteral("<h1>Ada</h1>"),
+                                 QStringLiteral("<b>ada</b>@corvanta.com")},
                    false, {});
         f.scene.settle();
         f.scene.click(f.scene.find(QStringLiteral("avatar"))); // the account menu shows name and address

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/core/UserGadget.h"
+
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 namespace velmora {
 
@@ -11,15 +12,15 @@ namespace velmora {
 class AuthFacade : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
-    Q_PROPERTY(QVariantMap user READ user NOTIFY userChanged)
+    Q_PROPERTY(velmora::UserGadget user READ user NOTIFY userChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     using QObject::QObject;
 
     virtual bool isAuthenticated() const = 0;
-    // {id, email, name}; empty when nobody is signed in.
-    virtual QVariantMap user() const = 0;
+    // All empty when nobody is signed in.
+    virtual UserGadget user() const = 0;
     virtual bool isLoading() const = 0;
     // Empty when there is none.
     virtual QString error() const = 0;

@@ -27,14 +27,9 @@ bool AuthStateFacade::isAuthenticated() const
     return m_store.state().isAuthenticated;
 }
 
-QVariantMap AuthStateFacade::user() const
+UserGadget AuthStateFacade::user() const
 {
-    const auto& user = m_store.state().user;
-    if (!user)
-        return {};
-    return {{QStringLiteral("id"), user->id},
-            {QStringLiteral("email"), user->email},
-            {QStringLiteral("name"), user->name}};
+    return UserGadget(m_store.state().user.value_or(User{}));
 }
 
 bool AuthStateFacade::isLoading() const

@@ -16,7 +16,7 @@ public:
     explicit AuthStateFacade(AuthStateStore& store, QObject* parent = nullptr);
 
     bool isAuthenticated() const override;
-    QVariantMap user() const override;
+    UserGadget user() const override;
     bool isLoading() const override;
     QString error() const override;
 

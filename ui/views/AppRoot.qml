@@ -19,7 +19,7 @@ Rectangle {
     // Whether the session check started here is still under way (as opposed to a sign-in).
     property bool checking: true
     readonly property bool authLoading: auth.isLoading
-    readonly property bool hasUser: !!auth.user && auth.user.id !== undefined && String(auth.user.id) !== ""
+    readonly property bool hasUser: auth.user.id !== ""
     readonly property int screen: rules.screen(checking, auth.isAuthenticated, hasUser)
 
     objectName: "appRoot"

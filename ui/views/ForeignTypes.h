@@ -4,6 +4,7 @@
 #include "ui/core/ProjectsFacade.h"
 #include "ui/core/SettingsFacade.h"
 #include "ui/core/TimeEntriesFacade.h"
+#include "ui/core/UserGadget.h"
 #include "ui/session/AuthFacade.h"
 
 #include <QAbstractItemModel>
@@ -50,6 +51,13 @@ struct AwayFacadeForQml {
     QML_FOREIGN(velmora::AwayFacade)
     QML_NAMED_ELEMENT(AwayFacade)
     QML_UNCREATABLE("Passed in by the composition root.")
+};
+
+// The signed-in user, a value the auth facade hands out.
+struct UserGadgetForQml {
+    Q_GADGET
+    QML_FOREIGN(velmora::UserGadget)
+    QML_VALUE_TYPE(user)
 };
 
 // The day's rows are a list model; Qt 6.4 names no such type for QML.

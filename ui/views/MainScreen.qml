@@ -20,7 +20,7 @@ Rectangle {
     property bool awayTimeOpen: false
     property string loadedUserId
     property bool mounted: false
-    readonly property string userId: auth.user && auth.user.id ? String(auth.user.id) : ""
+    readonly property string userId: auth.user.id
     readonly property bool windowActive: Window.active
 
     objectName: "mainScreen"
@@ -98,8 +98,7 @@ Rectangle {
                 width: 28
                 height: 28
                 padding: 0
-                text: rules.avatar(screen.auth.user ? (screen.auth.user.name || "") : "",
-                                   screen.auth.user ? (screen.auth.user.email || "") : "")
+                text: rules.avatar(screen.auth.user.name, screen.auth.user.email)
                 Accessible.name: "Account"
                 onClicked: {
                     menuPanel.avatarCorner = avatar.mapToItem(menuPanel.parent, avatar.width, avatar.height)
@@ -229,14 +228,14 @@ Rectangle {
                         BodyText {
                             width: parent.width
                             textFormat: Text.PlainText
-                            text: screen.auth.user ? (screen.auth.user.name || "") : ""
+                            text: screen.auth.user.name
                             elide: Text.ElideRight
                             font.weight: Tokens.weightMedium
                         }
                         SmallText {
                             width: parent.width
                             textFormat: Text.PlainText
-                            text: screen.auth.user ? (screen.auth.user.email || "") : ""
+                            text: screen.auth.user.email
                             elide: Text.ElideRight
                         }
                     }
