@@ -1,6 +1,8 @@
 #include "FakeDesktopServices.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 
 namespace velmora::testing {
 namespace {
@@ -100,6 +102,49 @@ FakeLogin::FakeLogin(QDBusConnection::BusType bus)
     : m_connection(bus, QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                    this)
 {
+}
+
+bool FakeLogin::prepareForSleep(bool start, QDBusConnection listening)
+{
+    SignalWitness witness(std::move(listening), QStringLiteral("org.freedesktop.login1"),
+                          QStringLiteral("/org/freedesktop/login1"),
+                          QStringLiteral("org.freedesktop.login1.Manager"),
+                          QStringLiteral("PrepareForSleep"));
+    emit PrepareForSleep(start);
+    return witness.waitUntilSeen(1, 5'000);
+}
+
+SignalWitness::SignalWitness(QDBusConnection bus, const QString& service, const QString& path,
+                             const QString& interface, const QString& name)
+    : m_bus(std::move(bus)), m_service(service), m_path(path), m_interface(interface), m_name(name)
+{
+    m_bus.connect(m_service, m_path, m_interface, m_name, this, SLOT(onSignal()));
+    // A round trip: the bus has the match rule before anything is sent.
+    m_bus.interface()->isServiceRegistered(m_service);
+}
+
+SignalWitness::~SignalWitness()
+{
+    m_bus.disconnect(m_service, m_path, m_interface, m_name, this, SLOT(onSignal()));
+}
+
+bool SignalWitness::waitUntilSeen(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_seen < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The connection serves its messages in order: by this reply, the signal's other deliveries are posted.
+    m_bus.interface()->isServiceRegistered(m_service);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void SignalWitness::onSignal()
+{
+    ++m_seen;
 }
 
 FakeNotifications::FakeNotifications(bool actions)

@@ -91,11 +91,43 @@ public:
     explicit FakeLogin(QDBusConnection::BusType bus);
     bool isRegistered() const { return m_connection.isRegistered(); }
 
+    // Sends PrepareForSleep and returns once `listening` (the connection of the code under test) has handed
+    // it to every listener in this process, so that what they read of the clock is read now; false if that
+    // took over five seconds.
+    bool prepareForSleep(bool start, QDBusConnection listening);
+
 signals:
     void PrepareForSleep(bool start);
 
 private:
     FakeServiceConnection m_connection;
+};
+
+// Counts one signal as a connection of this process delivers it. Its listeners are served in one go, so
+// once this one has it, a round trip on the connection lets the others' deliveries through.
+class SignalWitness : public QObject {
+    Q_OBJECT
+public:
+    SignalWitness(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
+                  const QString& name);
+    ~SignalWitness() override;
+    SignalWitness(const SignalWitness&) = delete;
+    SignalWitness& operator=(const SignalWitness&) = delete;
+
+    int seen() const { return m_seen; }
+    // Waits until it has seen `count` in all and every listener has been handed the last one.
+    bool waitUntilSeen(int count, int timeoutMs);
+
+private slots:
+    void onSignal();
+
+private:
+    QDBusConnection m_bus;
+    QString m_service;
+    QString m_path;
+    QString m_interface;
+    QString m_name;
+    int m_seen = 0;
 };
 
 class FakeNotifications : public QObject {

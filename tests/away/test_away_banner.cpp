@@ -3,10 +3,8 @@
 
 #include "FakeDesktopServices.h"
 #include "tests/views/PopoverFixture.h"
-#include "ui/away/AwayBusNames.h"
 #include "ui/away/AwayFeature.h"
 
-#include <QDBusConnectionInterface>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,15 +64,13 @@ struct BannerRig {
     }
     void sleep(qint64 from, qint64 until)
     {
-        // The guard listens from when the running timer has loaded; a round trip on its bus then puts its
-        // match rule in place, or the fake's first signal could pass before it (a busy machine saw that).
+        // The guard listens from when the running timer has loaded. Each signal is waited for on the guard's
+        // own connection, before the clock moves on: a busy machine delivered the first one late.
         QTRY_VERIFY(f.entriesStore.getRunningEntry().has_value());
-        QDBusConnection(kSystemBus).interface()->isServiceRegistered(awaybus::loginService);
         f.clock.advance(from - f.clock.nowMs());
-        emit login.PrepareForSleep(true);
-        QTest::qWait(20);
+        QVERIFY(login.prepareForSleep(true, QDBusConnection(kSystemBus)));
         f.clock.setNow(until); // asleep: no timer fires
-        emit login.PrepareForSleep(false);
+        QVERIFY(login.prepareForSleep(false, QDBusConnection(kSystemBus)));
         QTRY_VERIFY(feature->facade().shown());
         f.scene.settle();
     }

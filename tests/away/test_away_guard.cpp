@@ -135,11 +135,11 @@ void awayByScreenSaver(FakeScreenSaver& screenSaver, Rig& rig, qint64 leftAt, qi
 
 void awayBySleep(FakeLogin& login, Rig& rig, qint64 leftAt, qint64 backAt)
 {
+    const QDBusConnection system(QStringLiteral("velmora-guard-system"));
     rig.clock.setNow(leftAt);
-    emit login.PrepareForSleep(true);
-    QTest::qWait(20);
+    QVERIFY(login.prepareForSleep(true, system));
     rig.clock.setNow(backAt);
-    emit login.PrepareForSleep(false);
+    QVERIFY(login.prepareForSleep(false, system));
 }
 
 // Asleep 10:32–11:15 with the timer running: the guard asks.
