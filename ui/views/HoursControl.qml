@@ -171,9 +171,11 @@ Item {
                 text: "Edit — the timer carries on from what you type"
                 visible: timeButton.hovered
             }
+            // Sized by the digits alone (its only child; a deferred item takes no ids): the children's
+            // rectangle moves with the centring, and that looped.
             contentItem: Item {
-                implicitWidth: childrenRect.width
-                implicitHeight: childrenRect.height
+                implicitWidth: children[0].implicitWidth
+                implicitHeight: children[0].implicitHeight
 
                 TabularText {
                     objectName: "runningDigits"
