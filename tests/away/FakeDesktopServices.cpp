@@ -111,7 +111,7 @@ bool FakeLogin::prepareForSleep(bool start, QDBusConnection listening)
                           QStringLiteral("org.freedesktop.login1.Manager"),
                           QStringLiteral("PrepareForSleep"));
     emit PrepareForSleep(start);
-    return witness.waitUntilSeen(1, 5'000);
+    return witness.waitUntilSeen(5'000);
 }
 
 SignalWitness::SignalWitness(QDBusConnection bus, const QString& service, const QString& path,
@@ -128,10 +128,10 @@ SignalWitness::~SignalWitness()
     m_bus.disconnect(m_service, m_path, m_interface, m_name, this, SLOT(onSignal()));
 }
 
-bool SignalWitness::waitUntilSeen(int count, int timeoutMs)
+bool SignalWitness::waitUntilSeen(int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
-    while (m_seen < count) {
+    while (!m_seen) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -144,7 +144,7 @@ bool SignalWitness::waitUntilSeen(int count, int timeoutMs)
 
 void SignalWitness::onSignal()
 {
-    ++m_seen;
+    m_seen = true;
 }
 
 FakeNotifications::FakeNotifications(bool actions)

@@ -103,7 +103,7 @@ private:
     FakeServiceConnection m_connection;
 };
 
-// Counts one signal as a connection of this process delivers it. Its listeners are served in one go, so
+// Sees one signal as a connection of this process delivers it. Its listeners are served in one go, so
 // once this one has it, a round trip on the connection lets the others' deliveries through.
 class SignalWitness : public QObject {
     Q_OBJECT
@@ -114,9 +114,8 @@ public:
     SignalWitness(const SignalWitness&) = delete;
     SignalWitness& operator=(const SignalWitness&) = delete;
 
-    int seen() const { return m_seen; }
-    // Waits until it has seen `count` in all and every listener has been handed the last one.
-    bool waitUntilSeen(int count, int timeoutMs);
+    // Waits until it has seen the signal and every listener has been handed it.
+    bool waitUntilSeen(int timeoutMs);
 
 private slots:
     void onSignal();
@@ -127,7 +126,7 @@ private:
     QString m_path;
     QString m_interface;
     QString m_name;
-    int m_seen = 0;
+    bool m_seen = false;
 };
 
 class FakeNotifications : public QObject {

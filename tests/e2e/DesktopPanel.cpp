@@ -139,10 +139,8 @@ DesktopPanel::~DesktopPanel()
 {
     const QList<qint64> plugins = m_panel ? childrenOf(m_panel->processId()) : QList<qint64>();
     stopProcess(m_panel.get());
-    // The notification area's plugin owns the tray's bus name; the next panel could not take it while this
-    // one's plugin lingers, and would find it taken.
+    // So that the next panel starts alone.
     endPlugins(plugins);
-    waitForServiceGone(kWatcherService, 5'000);
     stopProcess(m_windowManager.get());
     stopProcess(m_settings.get());
 }
