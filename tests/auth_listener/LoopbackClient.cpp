@@ -1,9 +1,8 @@
 #include "LoopbackClient.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
+#include "tests/support/ListeningPorts.h"
+
 #include <QTcpServer>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -19,33 +18,6 @@ quint16 freeLoopbackPort()
     if (!server.listen(QHostAddress::LocalHost, 0))
         qFatal("no free loopback port");
     return server.serverPort();
-}
-
-bool isListening(quint16 port)
-{
-    QFile table(QStringLiteral("/proc/net/tcp"));
-    if (!table.open(QIODevice::ReadOnly))
-        qFatal("cannot read /proc/net/tcp");
-    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
-    const QList<QByteArray> lines = table.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // "sl local_address rem_address st ...", state 0A is LISTEN.
-        if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
-            return true;
-    }
-    return false;
-}
-
-bool waitUntilListening(quint16 port)
-{
-    QDeadlineTimer deadline(5000);
-    while (!isListening(port)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 int bindBesideError(quint16 port)

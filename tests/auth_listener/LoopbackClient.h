@@ -1,6 +1,7 @@
 #pragma once
 
 #include "src/auth_listener/UniqueFd.h"
+#include "tests/support/ListeningPorts.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -9,12 +10,6 @@ namespace velmora::testing {
 
 // A port nobody listens on right now.
 quint16 freeLoopbackPort();
-
-// Whether a socket listens on 127.0.0.1:port, read from the kernel's table so that asking disturbs nothing.
-bool isListening(quint16 port);
-
-// Waits (up to a few seconds) for a listener on the port.
-bool waitUntilListening(quint16 port);
 
 // Tries to bind another socket to 127.0.0.1:port with address and port reuse, as a process racing for the
 // code would; returns the errno of the bind, 0 when it succeeded.

@@ -4,6 +4,7 @@
 #include "src/bridge/HostBridge.h"
 #include "src/keychain/KeychainCommands.h"
 #include "src/popover/PopoverWindow.h"
+#include "tests/support/ListeningPorts.h"
 #include "tests/support/ManualClock.h"
 
 #include <QDeadlineTimer>
@@ -172,14 +173,13 @@ private slots:
     {
         Outcome waiting;
         auto settling = settle(bridge.await_auth_code(), &waiting);
-        const auto portIsFree = [this] {
-            QTcpServer probe;
-            return probe.listen(QHostAddress::LocalHost, port);
-        };
-        QVERIFY(QTest::qWaitFor([&] { return !portIsFree(); }));
+        // Watched in the kernel's table: a probe that binds could take the port from the listener.
+        QVERIFY(waitUntilListening(port));
+        QVERIFY(!waiting.done);
         QCOMPARE(rejectionOf(bridge.cancel_auth_code()), std::nullopt);
-        // Free as soon as the cancel has answered, and the waiting sign-in ends as cancelled.
-        QVERIFY(portIsFree());
+        // Free to bind as soon as the cancel has answered, and the waiting sign-in ends as cancelled.
+        QTcpServer nextAttempt;
+        QVERIFY(nextAttempt.listen(QHostAddress::LocalHost, port));
         QVERIFY(QTest::qWaitFor([&] { return waiting.done; }));
         QCOMPARE(waiting.rejection, std::optional<QString>(QStringLiteral("sign-in was cancelled")));
     }
