@@ -2,8 +2,6 @@
 
 #include "tests/support/ListeningPorts.h"
 
-#include <QTcpServer>
-
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -11,14 +9,6 @@
 #include <sys/time.h>
 
 namespace velmora::testing {
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        qFatal("no free loopback port");
-    return server.serverPort();
-}
 
 int bindBesideError(quint16 port)
 {

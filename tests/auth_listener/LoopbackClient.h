@@ -1,15 +1,11 @@
 #pragma once
 
 #include "src/auth_listener/UniqueFd.h"
-#include "tests/support/ListeningPorts.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
 namespace velmora::testing {
-
-// A port nobody listens on right now.
-quint16 freeLoopbackPort();
 
 // Tries to bind another socket to 127.0.0.1:port with address and port reuse, as a process racing for the
 // code would; returns the errno of the bind, 0 when it succeeded.

@@ -2,6 +2,7 @@
 #include "src/auth_listener/AuthCodeListener.h"
 #include "src/auth_listener/RedirectAnswers.h"
 #include "tests/keychain/CommandOutcome.h"
+#include "tests/support/ListeningPorts.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -19,13 +19,6 @@ using namespace velmora::testing;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 struct Outcome {
     bool done = false;
     std::optional<QString> rejection;
@@ -56,7 +49,7 @@ template <typename T> std::optional<QString> rejectionOf(QCoro::Task<T> task)
 class TestHostBridge : public QObject {
     Q_OBJECT
 
-    const quint16 port = freePort();
+    const quint16 port = freeLoopbackPort();
     ManualClock clock;
     PopoverWindow popover{clock};
     RecordingTray tray;

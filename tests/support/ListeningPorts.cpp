@@ -3,9 +3,18 @@
 #include "ProcFigures.h"
 
 #include <QList>
+#include <QTcpServer>
 #include <QTest>
 
 namespace velmora::testing {
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        qFatal("no free loopback port");
+    return server.serverPort();
+}
 
 bool isListening(quint16 port)
 {

@@ -4,6 +4,9 @@
 
 namespace velmora::testing {
 
+// A port nobody listens on right now.
+quint16 freeLoopbackPort();
+
 // Whether a socket listens on 127.0.0.1:port, read from the kernel's table: asking binds nothing, so it
 // cannot take the port from a listener that is about to bind it.
 bool isListening(quint16 port);

@@ -1,13 +1,13 @@
 #include "src/NetworkReturnWatch.h"
 #include "src/UiLayer.h"
 #include "tests/support/FakeHost.h"
+#include "tests/support/ListeningPorts.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "ui/session/AuthStateFacade.h"
 #include "ui/session/SessionVault.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <stdexcept>
@@ -18,13 +18,6 @@ using namespace velmora::testing;
 Q_DECLARE_METATYPE(BackendSettings)
 
 namespace {
-
-quint16 freePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 QString storedSession(const ManualClock& clock)
 {
@@ -81,7 +74,7 @@ private slots:
     {
         FakeHost host;
         ManualClock clock;
-        const quint16 port = freePort();
+        const quint16 port = freeLoopbackPort();
         const QUrl address(QStringLiteral("http://127.0.0.1:%1").arg(port));
         const QString key = SessionVault::keyFor(address);
         host.items.insert(key, storedSession(clock));
