@@ -5,6 +5,7 @@
 #include "src/host_command/HostCommands.h"
 #include "src/keychain/KeychainCommands.h"
 #include "tests/devstack/gateway_test_support.h"
+#include "tests/support/ListeningPorts.h"
 #include "tests/support/ManualClock.h"
 #include "ui/backend/DataAccess.h"
 #include "ui/backend/RestClient.h"
@@ -63,6 +64,10 @@ public:
         const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
         if (!location.toString().startsWith(kRedirect))
             throw HostCommandError(QStringLiteral("the stand-in did not redirect to the listener"));
+        // A browser takes longer than this to get here; the listener binds on a worker thread meanwhile, and
+        // a landing that came first would be refused and leave the sign-in waiting for minutes.
+        if (!waitUntilListening(quint16(location.port())))
+            throw HostCommandError(QStringLiteral("nothing listens for the redirect"));
         // The browser lands on the loopback listener, which answers with its page.
         std::unique_ptr<QNetworkReply> landing(m_network.get(QNetworkRequest(location)));
         co_await landing.get();
